@@ -1,0 +1,2 @@
+#pragma once
+// The main form arrives with the window layer.

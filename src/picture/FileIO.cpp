@@ -1,0 +1,174 @@
+#include "picture/FileIO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "picture/Exceptions.h"
+#include "picture/PixelBuffer.h"
+
+FileBytes::FileBytes(std::size_t size) : data_(static_cast<std::uint8_t*>(AllocateLarge(size))), size_(size) {
+    if (!data_) throw EOutOfResources("Not enough memory to read the file");
+}
+
+FileBytes::~FileBytes() { FreeLarge(data_); }
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+    if (this != &other) {
+        FreeLarge(data_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+FileBytes FileBytes::Copy(std::span<const std::uint8_t> bytes) {
+    FileBytes copy(bytes.size());
+    if (!bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
+    return copy;
+}
+
+namespace {
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+}  // namespace
+
+FileBytes ReadWholeFile(const std::string& name) {
+    Fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode))
+        throw EFOpenError(messages::CannotOpenFile(name));
+    if (!S_ISREG(st.st_mode)) {
+        // A pipe or device has no size to trust: read it in pieces.
+        std::vector<std::uint8_t> collected;
+        std::uint8_t chunk[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw EReadError(messages::kStreamRead);
+            if (n == 0) break;
+            collected.insert(collected.end(), chunk, chunk + n);
+        }
+        return FileBytes::Copy(collected);
+    }
+    FileBytes bytes(std::size_t(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EReadError(messages::kStreamRead);
+        if (n == 0) break;  // the file shrank while we read it
+        done += std::size_t(n);
+    }
+    if (done < bytes.size()) {
+        FileBytes shorter = FileBytes::Copy(bytes.span().first(done));
+        return shorter;
+    }
+    return bytes;
+}
+
+namespace {
+class FdSink : public ByteSink {
+public:
+    explicit FdSink(int fd) : fd_(fd) {}
+    using ByteSink::Write;
+    void Write(const void* data, std::size_t size) override {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        if (size >= sizeof buffer_) {
+            Flush();
+            WriteAll(p, size);
+            return;
+        }
+        if (used_ + size > sizeof buffer_) Flush();
+        std::memcpy(buffer_ + used_, p, size);
+        used_ += size;
+    }
+    void Flush() {
+        WriteAll(buffer_, used_);
+        used_ = 0;
+    }
+
+private:
+    void WriteAll(const std::uint8_t* p, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(fd_, p, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw EWriteError(messages::kStreamWrite);
+            p += n;
+            size -= std::size_t(n);
+        }
+    }
+    int fd_;
+    std::uint8_t buffer_[1 << 16];
+    std::size_t used_ = 0;
+};
+
+std::string FolderOf(const std::string& name) {
+    const auto slash = name.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return name.substr(0, slash);
+}
+}  // namespace
+
+void WriteFileReplacing(const std::string& name, const std::function<void(ByteSink&)>& produce) {
+    // A folder in the way, or a folder that is missing or closed to us, is
+    // found before anything is written.
+    struct stat st {};
+    const bool exists = ::stat(name.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) throw EFCreateError(messages::CannotCreateFile(name));
+    if (exists && ::access(name.c_str(), W_OK) != 0) throw EFCreateError(messages::CannotCreateFile(name));
+
+    std::string temp = FolderOf(name) + "/.pictoval-save-XXXXXX";
+    Fd fd(::mkstemp(temp.data()));
+    if (fd.get() < 0) throw EFCreateError(messages::CannotCreateFile(name));
+    ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
+    try {
+        auto sink = std::make_unique<FdSink>(fd.get());
+        produce(*sink);
+        sink->Flush();
+        // The replaced file keeps its permissions; a new one gets the usual
+        // ones for a user's file.
+        mode_t mode = 0666;
+        if (exists) {
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode &= ~mask;
+        }
+        ::fchmod(fd.get(), mode);
+        if (::close(fd.release()) != 0) throw EWriteError(messages::kStreamWrite);
+        if (::rename(temp.c_str(), name.c_str()) != 0) throw EFCreateError(messages::CannotCreateFile(name));
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+}
+
+void MemorySink::Write(const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "picture/FileIO.h"
+#include "picture/Graphic.h"
+
+// An enhanced metafile or a placeable Windows metafile: shown only, saved as the bytes it was loaded from.
+class TMetafile : public TGraphic {
+public:
+    TMetafile();
+    ~TMetafile() override;
+
+    void LoadFromBytes(FileBytes&& bytes) override;
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    void Paint(const TRect& area, ArgbTarget target) const override;
+    void SaveToSink(ByteSink& sink) const override;
+
+private:
+    FileBytes data_;
+    int width_ = 0;
+    int height_ = 0;
+};

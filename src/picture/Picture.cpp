@@ -1,0 +1,80 @@
+#include "picture/Picture.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "picture/Bitmap.h"
+#include "picture/Exceptions.h"
+#include "picture/FileIO.h"
+#include "picture/Icon.h"
+#include "picture/Jpeg.h"
+#include "picture/Metafile.h"
+
+namespace {
+template <class T>
+std::unique_ptr<TGraphic> Make() {
+    return std::make_unique<T>();
+}
+}  // namespace
+
+const std::vector<PictureFormat>& RegisteredFormats() {
+    static const std::vector<PictureFormat> formats = {
+        {"bmp", "Bitmaps", &Make<TBitmap>},
+        {"ico", "Icons", &Make<TIcon>},
+        {"emf", "Enhanced Metafiles", &Make<TMetafile>},
+        {"wmf", "Metafiles", &Make<TMetafile>},
+        {"jpg", "JPEG Image File", &Make<TJPEGImage>},
+        {"jpeg", "JPEG Image File", &Make<TJPEGImage>},
+    };
+    return formats;
+}
+
+std::string ExtensionOf(const std::string& fileName) {
+    const auto slash = fileName.find_last_of('/');
+    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const auto dot = base.find_last_of('.');
+    return dot == std::string::npos ? std::string() : base.substr(dot + 1);
+}
+
+TPicture::TPicture() = default;
+TPicture::~TPicture() = default;
+
+void TPicture::Attach() {
+    if (!graphic_) return;
+    graphic_->OnChange = [this](const TRect& area) {
+        if (OnChange) OnChange(area);
+    };
+}
+
+void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
+    graphic_ = std::move(graphic);
+    Attach();
+    if (OnChange) OnChange(TGraphic::kEverything);
+}
+
+TBitmap* TPicture::Bitmap() {
+    if (auto* bitmap = dynamic_cast<TBitmap*>(graphic_.get())) return bitmap;
+    auto bitmap = std::make_unique<TBitmap>();
+    TBitmap* result = bitmap.get();
+    SetGraphic(std::move(bitmap));
+    return result;
+}
+
+void TPicture::LoadFromFile(const std::string& fileName) {
+    std::string ext = ExtensionOf(fileName);
+    std::string lower = ext;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const auto& formats = RegisteredFormats();
+    const auto format = std::find_if(formats.begin(), formats.end(),
+                                     [&](const PictureFormat& f) { return lower == f.extension; });
+    if (format == formats.end()) throw EInvalidGraphic(messages::UnknownExtension(ext));
+
+    std::unique_ptr<TGraphic> graphic = format->make();
+    graphic->LoadFromBytes(ReadWholeFile(fileName));
+    SetGraphic(std::move(graphic));
+}
+
+void TPicture::SaveToFile(const std::string& fileName) const {
+    if (!graphic_) return;
+    WriteFileReplacing(fileName, [this](ByteSink& sink) { graphic_->SaveToSink(sink); });
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "picture/Graphic.h"
+
+class TBitmap;
+
+// A registered picture file format: opened by its extension.
+struct PictureFormat {
+    const char* extension;  // lower case, without the dot
+    const char* description;
+    std::unique_ptr<TGraphic> (*make)();
+};
+const std::vector<PictureFormat>& RegisteredFormats();
+
+// The extension of a file's own name: what follows its last dot, in the
+// name's own letter case; empty when the name has no dot. A dot in a folder
+// name does not count.
+std::string ExtensionOf(const std::string& fileName);
+
+// Holds nothing or one graphic, and owns it.
+class TPicture {
+public:
+    TPicture();
+    ~TPicture();
+    TPicture(const TPicture&) = delete;
+    TPicture& operator=(const TPicture&) = delete;
+
+    TGraphic* Graphic() const { return graphic_.get(); }
+    // Replaces the graphic (discarding the old one) and announces the change.
+    void SetGraphic(std::unique_ptr<TGraphic> graphic);
+
+    int Width() const { return graphic_ ? graphic_->Width() : 0; }
+    int Height() const { return graphic_ ? graphic_->Height() : 0; }
+
+    // The picture's bitmap. Any other graphic, or none, is first replaced by
+    // a new empty bitmap.
+    TBitmap* Bitmap();
+
+    // Opens a file by its extension. On any failure the picture keeps what it
+    // held and nothing is announced.
+    void LoadFromFile(const std::string& fileName);
+    // Writes the graphic in its own format, whatever the name says. Nothing
+    // is written while the picture holds nothing.
+    void SaveToFile(const std::string& fileName) const;
+
+    // After every change of the graphic or of its pixels, with the area that
+    // changed (TGraphic::kEverything when the graphic was replaced).
+    std::function<void(const TRect&)> OnChange;
+
+private:
+    void Attach();
+
+    std::unique_ptr<TGraphic> graphic_;
+};

@@ -1,0 +1,43 @@
+#include "picture/PixelBuffer.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "picture/Exceptions.h"
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+}
+
+void* AllocateLarge(std::size_t size) {
+    if (size == 0) size = 1;
+    if (size < kHugePage) return std::malloc(size);
+    const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+    if (rounded < size) return nullptr;
+    void* p = nullptr;
+    if (posix_memalign(&p, kHugePage, rounded) != 0) return nullptr;
+    madvise(p, rounded, MADV_HUGEPAGE);
+    return p;
+}
+
+void FreeLarge(void* p) { std::free(p); }
+
+PixelBuffer::PixelBuffer(std::size_t size) : data_(static_cast<std::uint8_t*>(AllocateLarge(size))), size_(size) {
+    if (!data_) throw EOutOfResources("Not enough memory for the picture");
+}
+
+PixelBuffer::~PixelBuffer() { FreeLarge(data_); }
+
+PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
+    if (this != &other) {
+        FreeLarge(data_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}

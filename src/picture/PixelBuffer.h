@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Owns the bytes of a bitmap. Large buffers are 2 MiB aligned and advised for
+// transparent huge pages: the first touch of a fresh 4 KiB page costs far more
+// than copying it, so without this a big picture spends most of its loading
+// time in page faults.
+class PixelBuffer {
+public:
+    PixelBuffer() = default;
+    // Throws EOutOfResources when the memory cannot be had.
+    explicit PixelBuffer(std::size_t size);
+    ~PixelBuffer();
+    PixelBuffer(PixelBuffer&& other) noexcept;
+    PixelBuffer& operator=(PixelBuffer&& other) noexcept;
+    PixelBuffer(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+
+    std::uint8_t* data() { return data_; }
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// The same allocation for other large, short-lived buffers (a file read whole).
+void* AllocateLarge(std::size_t size);  // nullptr on failure
+void FreeLarge(void* p);
