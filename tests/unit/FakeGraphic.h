@@ -1,0 +1,19 @@
+#pragma once
+
+#include "picture/FileIO.h"
+#include "picture/Graphic.h"
+
+// A graphic that is not a bitmap, standing in for a JPEG image, an icon or a
+// metafile where only that matters.
+class FakeGraphic : public TGraphic {
+public:
+    FakeGraphic(int w, int h) : w_(w), h_(h) {}
+    int Width() const override { return w_; }
+    int Height() const override { return h_; }
+    void LoadFromBytes(FileBytes&&) override {}
+    void Paint(const TRect&, ArgbTarget) const override {}
+    void SaveToSink(ByteSink& sink) const override { sink.Write("fake", 4); }
+
+private:
+    int w_, h_;
+};
