@@ -1,0 +1,458 @@
+// Hand-built icon files: how each kind of image is drawn, which image an icon
+// shows, and the files that must be refused.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "IconTestSupport.h"
+#include "picture/Exceptions.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
+    b.at(at) = std::uint8_t(v);
+    b.at(at + 1) = std::uint8_t(v >> 8);
+}
+void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    Put16(b, at, v & 0xFFFF);
+    Put16(b, at + 2, v >> 16);
+}
+void Append16(Bytes& b, std::uint32_t v) {
+    b.resize(b.size() + 2);
+    Put16(b, b.size() - 2, v);
+}
+void Append32(Bytes& b, std::uint32_t v) {
+    b.resize(b.size() + 4);
+    Put32(b, b.size() - 4, v);
+}
+
+// One DIB image of an icon. Pixels are given top row first: colour-table
+// indices up to 8 bits per pixel, 0xAARRGGBB above (alpha only for 32 bits).
+struct Dib {
+    int width = 2;
+    int height = 2;
+    int bitCount = 24;
+    std::vector<std::uint32_t> table;  // 0x00RRGGBB
+    std::vector<std::uint32_t> pixels;
+    std::vector<bool> mask;  // the AND mask, top row first; empty: all 0
+
+    Bytes Build() const {
+        Bytes b;
+        Append32(b, 40);              // header size
+        Append32(b, width);           // width
+        Append32(b, 2 * height);      // height of the colour image and the mask together
+        Append16(b, 1);               // planes
+        Append16(b, bitCount);        // bits per pixel
+        Append32(b, 0);               // BI_RGB
+        Append32(b, 0);               // image size (may be 0 for BI_RGB)
+        Append32(b, 0);               // horizontal resolution
+        Append32(b, 0);               // vertical resolution
+        Append32(b, std::uint32_t(table.size()));  // colours used
+        Append32(b, 0);               // important colours
+        for (std::uint32_t c : table) Append32(b, c);  // blue, green, red, 0
+        const std::size_t colorStride = (std::size_t(width) * bitCount + 31) / 32 * 4;
+        const std::size_t maskStride = (std::size_t(width) + 31) / 32 * 4;
+        for (int y = height - 1; y >= 0; --y) {  // bottom row first
+            Bytes row(colorStride, 0);
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t p = pixels.at(std::size_t(y * width + x));
+                const std::size_t bit = std::size_t(x) * std::size_t(bitCount);
+                if (bitCount <= 8) {
+                    row[bit / 8] |= std::uint8_t(p << (8 - bitCount - bit % 8));
+                } else {
+                    for (int k = 0; k < bitCount / 8; ++k) row[bit / 8 + std::size_t(k)] = std::uint8_t(p >> (8 * k));
+                }
+            }
+            b.insert(b.end(), row.begin(), row.end());
+        }
+        for (int y = height - 1; y >= 0; --y) {
+            Bytes row(maskStride, 0);
+            for (int x = 0; x < width; ++x) {
+                if (!mask.empty() && mask.at(std::size_t(y * width + x)))
+                    row[std::size_t(x) / 8] |= std::uint8_t(0x80 >> (x % 8));
+            }
+            b.insert(b.end(), row.begin(), row.end());
+        }
+        return b;
+    }
+};
+
+constexpr std::size_t kDirEntry0 = 6;  // where the first directory entry starts
+std::size_t ImageStart(std::size_t count) { return 6 + 16 * count; }
+
+// An icon file holding the given images in this order. The directory's
+// width, height and bit count are set to nonsense on purpose: the images'
+// own headers are what count.
+Bytes Ico(const std::vector<Bytes>& images) {
+    Bytes b;
+    Append16(b, 0);  // reserved
+    Append16(b, 1);  // type: icon
+    Append16(b, std::uint32_t(images.size()));
+    std::size_t offset = ImageStart(images.size());
+    for (const Bytes& image : images) {
+        b.push_back(7);    // width hint
+        b.push_back(9);    // height hint
+        b.push_back(0);    // colours
+        b.push_back(0);    // reserved
+        Append16(b, 1);    // planes
+        Append16(b, 99);   // bit count hint
+        Append32(b, std::uint32_t(image.size()));
+        Append32(b, std::uint32_t(offset));
+        offset += image.size();
+    }
+    for (const Bytes& image : images) b.insert(b.end(), image.begin(), image.end());
+    return b;
+}
+
+// A small 24-bit icon whose pixels are all there: the base of the refusals.
+Dib Plain24() {
+    Dib d;
+    d.pixels = {0x112233, 0x445566, 0x778899, 0xAABBCC};
+    return d;
+}
+
+std::vector<std::uint32_t> Shown(const Bytes& file) {
+    TIcon icon;
+    icontest::Load(icon, file);
+    return icontest::Render(icon);
+}
+
+void ExpectRefused(const Bytes& file) {
+    TIcon icon;
+    try {
+        icontest::Load(icon, file);
+        ADD_FAILURE() << "opened as " << icon.Width() << " x " << icon.Height();
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(e.Message(), "Icon image is not valid");
+    }
+}
+
+// --- Drawing each kind of image --------------------------------------------
+
+TEST(IconDib, OneBitUsesItsTableAndTheMaskMakesHoles) {
+    Dib d;
+    d.width = 3;
+    d.bitCount = 1;
+    d.table = {0x0000FF, 0xFF0000};  // blue, red
+    d.pixels = {1, 0, 1,  //
+                0, 0, 1};
+    d.mask = {false, true, false,  //
+              false, false, true};
+    EXPECT_EQ(Shown(Ico({d.Build()})),
+              (std::vector<std::uint32_t>{0xFFFF0000, 0, 0xFFFF0000,  //
+                                          0xFF0000FF, 0xFF0000FF, 0}));
+}
+
+TEST(IconDib, FourAndEightBitsReadIndicesHighNibbleFirst) {
+    Dib four;
+    four.width = 3;
+    four.height = 1;
+    four.bitCount = 4;
+    four.table.assign(16, 0);
+    four.table[1] = 0x010101;
+    four.table[14] = 0x0E0E0E;
+    four.table[15] = 0x0F0F0F;
+    four.pixels = {14, 1, 15};
+    EXPECT_EQ(Shown(Ico({four.Build()})), (std::vector<std::uint32_t>{0xFF0E0E0E, 0xFF010101, 0xFF0F0F0F}));
+
+    // A short table: an index past it shows black.
+    Dib eight;
+    eight.width = 2;
+    eight.height = 1;
+    eight.bitCount = 8;
+    eight.table = {0x123456, 0xABCDEF};
+    eight.pixels = {1, 200};
+    EXPECT_EQ(Shown(Ico({eight.Build()})), (std::vector<std::uint32_t>{0xFFABCDEF, 0xFF000000}));
+}
+
+TEST(IconDib, TwentyFourBitRowsArePaddedAndBottomFirst) {
+    Dib d;
+    d.width = 3;  // 9 bytes a row, padded to 12
+    d.height = 2;
+    d.pixels = {0x010203, 0x040506, 0x070809,  //
+                0x0A0B0C, 0x0D0E0F, 0x101112};
+    d.mask = {false, false, false, true, false, false};
+    EXPECT_EQ(Shown(Ico({d.Build()})), (std::vector<std::uint32_t>{0xFF010203, 0xFF040506, 0xFF070809,  //
+                                                                  0, 0xFF0D0E0F, 0xFF101112}));
+}
+
+TEST(IconDib, ThirtyTwoBitsUseAlphaAndIgnoreTheMask) {
+    Dib d;
+    d.bitCount = 32;
+    d.pixels = {0xFF102030, 0x80FF8000, 0x00FFFFFF, 0xFF000000};
+    d.mask = {true, false, false, true};  // disagrees with the alpha channel
+    // Premultiplied: 0x80 * 0xFF / 0xFF = 0x80, 0x80 * 0x80 / 0xFF rounds to 0x40.
+    EXPECT_EQ(Shown(Ico({d.Build()})), (std::vector<std::uint32_t>{0xFF102030, 0x80804000, 0, 0xFF000000}));
+}
+
+TEST(IconDib, ThirtyTwoBitsWithoutAnyAlphaUseTheMask) {
+    Dib d;
+    d.bitCount = 32;
+    d.pixels = {0x00102030, 0x00405060, 0x00708090, 0x00A0B0C0};
+    d.mask = {false, true, true, false};
+    EXPECT_EQ(Shown(Ico({d.Build()})), (std::vector<std::uint32_t>{0xFF102030, 0, 0, 0xFFA0B0C0}));
+}
+
+TEST(IconDib, ThirtyTwoBitsNeedNoMask) {
+    Dib d;
+    d.bitCount = 32;
+    d.pixels = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004};
+    Bytes image = d.Build();
+    image.resize(image.size() - 1);  // the mask cut short
+    EXPECT_EQ(Shown(Ico({image})), (std::vector<std::uint32_t>{0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004}));
+}
+
+TEST(IconDib, ALongerHeaderMovesTheTableAndPixels) {
+    Dib d;
+    d.width = 1;
+    d.height = 1;
+    d.bitCount = 8;
+    d.table = {0x00FF00};
+    d.pixels = {0};
+    Bytes image = d.Build();
+    Put32(image, 0, 108);  // a BITMAPV4HEADER: 68 more bytes before the table
+    image.insert(image.begin() + 40, 68, 0xEE);
+    EXPECT_EQ(Shown(Ico({image})), (std::vector<std::uint32_t>{0xFF00FF00}));
+}
+
+TEST(IconPng, IsDrawnPremultipliedAtItsOwnSize) {
+    // Straight RGBA: opaque red, half-transparent white, clear, opaque blue;
+    // and a 3 x 1 strip.
+    const Bytes png = icontest::WritePng(3, 1, {255, 0, 0, 255, 255, 255, 255, 128, 9, 9, 9, 0});
+    TIcon icon;
+    icontest::Load(icon, Ico({png}));
+    EXPECT_EQ(icon.Width(), 3);
+    EXPECT_EQ(icon.Height(), 1);
+    EXPECT_EQ(icontest::Render(icon), (std::vector<std::uint32_t>{0xFFFF0000, 0x80808080, 0}));
+}
+
+TEST(IconPaint, DrawsOnlyTheAskedAreaAtTheTargetsStride) {
+    Dib d;
+    d.width = 3;
+    d.height = 2;
+    d.pixels = {1, 2, 3, 4, 5, 6};
+    TIcon icon;
+    icontest::Load(icon, Ico({d.Build()}));
+    std::vector<std::uint32_t> target(6, 0x12345678);  // 3 wide
+    icon.Paint(TRect{1, 0, 3, 2}, ArgbTarget{target.data(), 3});
+    EXPECT_EQ(target, (std::vector<std::uint32_t>{0xFF000002, 0xFF000003, 0x12345678,  //
+                                                  0xFF000005, 0xFF000006, 0x12345678}));
+}
+
+TEST(IconSave, WritesTheLoadedBytes) {
+    Bytes file = Ico({Plain24().Build()});
+    file.insert(file.end(), {'t', 'a', 'i', 'l'});  // bytes after the last image are kept too
+    TIcon icon;
+    icontest::Load(icon, file);
+    MemorySink sink;
+    icon.SaveToSink(sink);
+    EXPECT_EQ(sink.bytes, file);
+}
+
+// --- Which image an icon shows ----------------------------------------------
+
+Bytes Solid(int side, int bitCount, std::uint32_t colour) {
+    Dib d;
+    d.width = d.height = side;
+    d.bitCount = bitCount;
+    if (bitCount <= 8) {
+        d.table = {colour};
+        d.pixels.assign(std::size_t(side * side), 0);
+    } else {
+        d.pixels.assign(std::size_t(side * side), colour | (bitCount == 32 ? 0xFF000000u : 0));
+    }
+    return d.Build();
+}
+
+TEST(IconChoice, TheLargestThenDeepestThenFirstImage) {
+    struct Case {
+        const char* name;
+        std::vector<Bytes> images;
+        int side;
+        std::uint32_t colour;  // of the image that must be shown
+    };
+    const Bytes bigPng = icontest::WritePng(8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 0xFF));
+    const Case cases[] = {
+        {"largest wins over deeper", {Solid(2, 32, 0x111111), Solid(4, 4, 0x222222), Solid(3, 32, 0x333333)}, 4,
+         0xFF222222},
+        {"deepest of the largest", {Solid(4, 4, 0x111111), Solid(4, 24, 0x222222), Solid(4, 8, 0x333333)}, 4,
+         0xFF222222},
+        {"first of equals", {Solid(4, 8, 0x111111), Solid(4, 8, 0x222222)}, 4, 0xFF111111},
+        {"a PNG image counts by its own size", {Solid(4, 32, 0x111111), bigPng}, 8, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIcon icon;
+        icontest::Load(icon, Ico(c.images));
+        EXPECT_EQ(icon.Width(), c.side);
+        EXPECT_EQ(icon.Height(), c.side);
+        EXPECT_EQ(icontest::Render(icon), std::vector<std::uint32_t>(std::size_t(c.side * c.side), c.colour));
+    }
+}
+
+TEST(IconChoice, AnotherImageMayBeUndrawableButNotOutsideTheFile) {
+    // Only the shown image's pixels are read: a broken smaller one is no
+    // obstacle, as long as it lies inside the file.
+    Bytes broken = Solid(2, 24, 0);
+    Put32(broken, 16, 1);  // run-length compressed: not drawn here
+    TIcon icon;
+    EXPECT_NO_THROW(icontest::Load(icon, Ico({broken, Solid(4, 24, 0)})));
+
+    Bytes file = Ico({Solid(2, 24, 0), Solid(4, 24, 0)});
+    Put32(file, kDirEntry0 + 12, std::uint32_t(file.size()));  // the small one's offset: the end of the file
+    ExpectRefused(file);
+}
+
+// --- Refusals ---------------------------------------------------------------
+
+TEST(IconRefusal, BadFilesAreNotValidIcons) {
+    const Bytes plain = Ico({Plain24().Build()});
+    const std::size_t image = ImageStart(1);
+    const std::size_t size = plain.size() - image;
+    ASSERT_NO_THROW(Shown(plain));
+
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+    };
+    const Case cases[] = {
+        {"empty file", [](Bytes& b) { b.clear(); }},
+        {"cut inside the header", [](Bytes& b) { b.resize(5); }},
+        {"cut inside the directory", [](Bytes& b) { b.resize(kDirEntry0 + 10); }},
+        {"reserved word not 0", [](Bytes& b) { Put16(b, 0, 1); }},
+        {"a cursor", [](Bytes& b) { Put16(b, 2, 2); }},
+        {"type 0", [](Bytes& b) { Put16(b, 2, 0); }},
+        {"no images", [](Bytes& b) { Put16(b, 4, 0); }},
+        {"more entries than the file holds", [](Bytes& b) { Put16(b, 4, 0xFFFF); }},
+        {"image runs one byte past the end", [=](Bytes& b) { Put32(b, kDirEntry0 + 8, std::uint32_t(size + 1)); }},
+        {"image starts past the end", [](Bytes& b) { Put32(b, kDirEntry0 + 12, std::uint32_t(b.size() + 1)); }},
+        {"offset and size wrap around 4 GiB",
+         [](Bytes& b) {
+             Put32(b, kDirEntry0 + 8, 0x20);
+             Put32(b, kDirEntry0 + 12, 0xFFFFFFF0);
+         }},
+        {"image of 0 bytes", [](Bytes& b) { Put32(b, kDirEntry0 + 8, 0); }},
+        {"core header", [=](Bytes& b) { Put32(b, image, 12); }},
+        {"header longer than the image", [=](Bytes& b) { Put32(b, image, std::uint32_t(size + 1)); }},
+        {"image shorter than its header", [=](Bytes& b) { Put32(b, kDirEntry0 + 8, 39); }},
+        {"width 0", [=](Bytes& b) { Put32(b, image + 4, 0); }},
+        {"negative width", [=](Bytes& b) { Put32(b, image + 4, std::uint32_t(-2)); }},
+        {"height 0", [=](Bytes& b) { Put32(b, image + 8, 0); }},
+        {"doubled height 1", [=](Bytes& b) { Put32(b, image + 8, 1); }},
+        {"negative height", [=](Bytes& b) { Put32(b, image + 8, std::uint32_t(-4)); }},
+        {"width over 1024", [=](Bytes& b) { Put32(b, image + 4, 1025); }},
+        {"height over 1024", [=](Bytes& b) { Put32(b, image + 8, 2 * 1025); }},
+        {"claims 65535 x 65535",
+         [=](Bytes& b) {
+             Put32(b, image + 4, 65535);
+             Put32(b, image + 8, 2 * 65535);
+         }},
+        {"claims 1024 x 1024 without the pixels",
+         [=](Bytes& b) {
+             Put32(b, image + 4, 1024);
+             Put32(b, image + 8, 2048);
+         }},
+        {"2 bits per pixel", [=](Bytes& b) { Put16(b, image + 14, 2); }},
+        {"16 bits per pixel", [=](Bytes& b) { Put16(b, image + 14, 16); }},
+        {"0 bits per pixel", [=](Bytes& b) { Put16(b, image + 14, 0); }},
+        {"run-length compressed", [=](Bytes& b) { Put32(b, image + 16, 1); }},
+        {"bit fields", [=](Bytes& b) { Put32(b, image + 16, 3); }},
+        {"colour image cut short", [=](Bytes& b) { Put32(b, kDirEntry0 + 8, 40 + 8); }},
+        {"AND mask cut short", [=](Bytes& b) { Put32(b, kDirEntry0 + 8, std::uint32_t(size - 1)); }},
+        {"a table of 257 colours", [=](Bytes& b) { Put32(b, image + 32, 257); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = plain;
+        c.damage(file);
+        ExpectRefused(file);
+    }
+}
+
+TEST(IconRefusal, IndexedTableLargerThanItsDepthAllows) {
+    Dib d;
+    d.width = d.height = 1;
+    d.bitCount = 1;
+    d.table = {0, 0, 0};  // three colours for one bit
+    d.pixels = {0};
+    ExpectRefused(Ico({d.Build()}));
+}
+
+TEST(IconRefusal, DamagedPngImages) {
+    const Bytes good = icontest::WritePng(4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 0x7F));
+    ASSERT_NO_THROW(Shown(Ico({good})));
+    // Chunks: signature (8), IHDR at 8 (4 length, 4 type, 13 data, 4 CRC); then the rest.
+    const auto findChunk = [](const Bytes& png, const char* type) {
+        for (std::size_t at = 8; at + 8 <= png.size();) {
+            if (std::equal(type, type + 4, png.begin() + std::ptrdiff_t(at + 4))) return at;
+            const std::size_t length = (std::size_t(png[at]) << 24) | (std::size_t(png[at + 1]) << 16) |
+                                       (std::size_t(png[at + 2]) << 8) | png[at + 3];
+            at += 12 + length;
+        }
+        return png.size();
+    };
+    const std::size_t idat = findChunk(good, "IDAT");
+    ASSERT_LT(idat, good.size());
+
+    const auto setBigEndian = [](Bytes& b, std::size_t at, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) b[at + std::size_t(k)] = std::uint8_t(v >> (24 - 8 * k));
+    };
+    // Damage that the chunk's CRC would give away is made good again, so
+    // that what is checked is the field itself.
+    const auto fixCrc = [=](Bytes& b, std::size_t chunk) {
+        const std::size_t length = (std::size_t(b[chunk]) << 24) | (std::size_t(b[chunk + 1]) << 16) |
+                                   (std::size_t(b[chunk + 2]) << 8) | b[chunk + 3];
+        setBigEndian(b, chunk + 8 + length, std::uint32_t(crc32(0, b.data() + chunk + 4, uInt(length + 4))));
+    };
+    constexpr std::size_t ihdr = 8;
+
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+    };
+    const Case cases[] = {
+        {"signature only", [](Bytes& b) { b.resize(8); }},
+        {"cut inside the image data", [=](Bytes& b) { b.resize(idat + 10); }},
+        {"image data CRC wrong", [=](Bytes& b) { b[idat + 9] ^= 0x55; }},
+        {"header CRC wrong", [](Bytes& b) { b[ihdr + 21] ^= 1; }},
+        {"compressed data broken", [=](Bytes& b) {
+             b[idat + 8] = 0xFF;  // not a zlib stream header
+             fixCrc(b, idat);
+         }},
+        {"first chunk not IHDR", [=](Bytes& b) {
+             b[ihdr + 4] = 'X';
+             fixCrc(b, ihdr);
+         }},
+        {"width over 1024", [=](Bytes& b) {
+             setBigEndian(b, ihdr + 8, 1025);
+             fixCrc(b, ihdr);
+         }},
+        {"width 469762080", [=](Bytes& b) {
+             setBigEndian(b, ihdr + 8, 469762080);
+             fixCrc(b, ihdr);
+         }},
+        {"height 0", [=](Bytes& b) {
+             setBigEndian(b, ihdr + 12, 0);
+             fixCrc(b, ihdr);
+         }},
+        {"colour type 5", [=](Bytes& b) {
+             b[ihdr + 17] = 5;
+             fixCrc(b, ihdr);
+         }},
+        {"no image data", [=](Bytes& b) { b.erase(b.begin() + std::ptrdiff_t(idat), b.end() - 12); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes png = good;
+        c.damage(png);
+        ExpectRefused(Ico({png}));
+    }
+}
+
+}  // namespace
