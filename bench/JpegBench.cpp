@@ -103,6 +103,7 @@ void LibjpegBare(benchmark::State& state) {
         benchmark::DoNotOptimize(pixels[stride * (kHeight - 1)]);
         FreeLarge(pixels);
     }
+    state.counters["file_MB"] = double(file.size()) / 1e6;
 }
 }  // namespace
 
