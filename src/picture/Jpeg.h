@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "picture/FileIO.h"
@@ -7,13 +9,36 @@
 
 // A JPEG file held whole in memory. Loading reads only its header; the pixels
 // are decoded when the image is shown or assigned to a bitmap.
+//
+// Every failure of libjpeg is reported as EJPEG with the message
+// "JPEG error #<code>", the code being libjpeg's message code (jerror.h);
+// libjpeg's warnings (damaged or truncated data it can get over) are ignored.
 class TJPEGImage : public TGraphic {
 public:
+    // Limits that keep a hostile file from taking the machine. Each is
+    // reported as an ordinary libjpeg error:
+    // - more than kMaxPixels pixels (width x height) is refused while the
+    //   header is read, before anything is allocated: JERR_IMAGE_TOO_BIG.
+    //   180 million pixels are 540 MB as a 24-bit bitmap.
+    static constexpr std::uint64_t kMaxPixels = 180'000'000;
+    // - libjpeg's whole-image buffers (the coefficients of progressive and
+    //   multi-scan files) may take this much; more is refused before they are
+    //   allocated: JERR_NO_BACKING_STORE. It covers every 4:4:4 colour
+    //   progressive picture up to about 179 million pixels.
+    static constexpr long kMaxDecoderMemory = 1L << 30;
+    // - a file with more scans is refused when the next one starts:
+    //   JERR_BAD_SCAN_SCRIPT. Real progressive files have about ten; a file
+    //   of thousands of empty scans would otherwise make each of them walk
+    //   the whole picture.
+    static constexpr int kMaxScans = 500;
+
     TJPEGImage();
     ~TJPEGImage() override;
 
     // Reads the file as JPEG whatever its name. EFOpenError when it cannot be
-    // opened, EJPEG ("JPEG error #<code>") when libjpeg refuses it.
+    // opened, EJPEG ("JPEG error #<code>") when libjpeg refuses its header.
+    // A file of 0 bytes is an empty image. A failure leaves this image as it
+    // was.
     void LoadFromFile(const std::string& name);
     void LoadFromBytes(FileBytes&& bytes) override;
 
@@ -21,14 +46,24 @@ public:
     int Height() const override { return height_; }
     bool Grayscale() const { return grayscale_; }
 
-    // Decodes into `target`; on failure `target` is unchanged.
+    // Decodes into `target` (a 24-bit bitmap, or 8 bits with libjpeg's 236
+    // gray levels for a grayscale file); on failure `target` is unchanged.
     void AssignTo(TBitmap& target) const override;
+    // Decodes once, on the first paint, and keeps the pixels for later ones.
+    // A picture that cannot be decoded paints nothing (transparent).
     void Paint(const TRect& area, ArgbTarget target) const override;
+    // Writes the bytes it was loaded from, unchanged.
     void SaveToSink(ByteSink& sink) const override;
 
 private:
+    // Decodes the whole picture into `out`, a bitmap nobody else holds.
+    void Decode(TBitmap& out) const;
+
     FileBytes data_;
     int width_ = 0;
     int height_ = 0;
     bool grayscale_ = false;
+    // What Paint shows, decoded on demand.
+    mutable std::unique_ptr<TBitmap> shown_;
+    mutable bool showFailed_ = false;
 };

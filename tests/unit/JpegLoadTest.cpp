@@ -1,0 +1,174 @@
+// Loading JPEG files: what the header read accepts and refuses, the file kept
+// byte for byte, and JPEG images in a picture.
+#include <gtest/gtest.h>
+
+#include <jerror.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "JpegTestSupport.h"
+#include "picture/Bitmap.h"
+#include "picture/Exceptions.h"
+#include "picture/Jpeg.h"
+#include "picture/Picture.h"
+
+using namespace jpegtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of its own for each test, removed afterwards.
+class JpegFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("pictoval-jpeg-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+// A 1 x 1 BMP file, 24 bits per pixel, one red pixel.
+Bytes TinyBmp() {
+    return {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header: size 58, pixels at 54
+            40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,             // header size, width 1, height 1
+            1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0,             // planes, 24 bits, no compression, 4 bytes
+            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // resolution, colours
+            0, 0, 255, 0};                                   // blue, green, red, padding
+}
+
+std::string LoadFailure(const Bytes& bytes) {
+    TJPEGImage jpeg;
+    try {
+        jpeg.LoadFromBytes(FileBytes::Copy(bytes));
+    } catch (const EJPEG& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST_F(JpegFiles, BmpFileIsNotAJpegFile) {
+    WriteFile(Path("picture.bmp"), TinyBmp());
+    TJPEGImage jpeg;
+    try {
+        jpeg.LoadFromFile(Path("picture.bmp"));
+        FAIL() << "a BMP file was read as JPEG";
+    } catch (const EJPEG& e) {
+        EXPECT_EQ(e.Message(), "JPEG error #" + std::to_string(JERR_NO_SOI));
+    }
+}
+
+// What the header read refuses, and with which of libjpeg's codes.
+TEST(JpegLoad, BadHeadersAreRefused) {
+    const Bytes testorig = ReadFile(DataPath("testorig.jpg"));
+    Bytes huge = EncodeJpeg(16, 16, 3, false);
+    SetFrameSize(huge, 65000, 65000);
+    Bytes overLimit = huge;
+    SetFrameSize(overLimit, 13417, 13417);  // 180,015,889 pixels
+    struct Case {
+        const char* what;
+        Bytes file;
+        int code;
+    };
+    const Case cases[] = {
+        {"one byte", {0xFF}, JERR_NO_SOI},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, JERR_NO_SOI},
+        {"start-of-image marker only", {0xFF, 0xD8}, JERR_NO_IMAGE},
+        {"cut inside the frame header", Bytes(testorig.begin(), testorig.begin() + 160), JERR_BAD_LENGTH},
+        {"65000 x 65000", huge, JERR_IMAGE_TOO_BIG},
+        {"just over 180 million pixels", overLimit, JERR_IMAGE_TOO_BIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LoadFailure(c.file), "JPEG error #" + std::to_string(c.code));
+    }
+}
+
+// The header of a picture at the pixel limit is accepted without decoding.
+TEST(JpegLoad, PictureAtThePixelLimitLoads) {
+    Bytes j = EncodeJpeg(16, 16, 3, false);
+    SetFrameSize(j, 12000, 15000);
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(FileBytes::Copy(j));
+    EXPECT_EQ(jpeg.Width(), 12000);
+    EXPECT_EQ(jpeg.Height(), 15000);
+}
+
+TEST_F(JpegFiles, EmptyFileIsAnEmptyImage) {
+    WriteFile(Path("empty.jpg"), {});
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(Path("empty.jpg"));
+    EXPECT_TRUE(jpeg.Empty());
+    MemorySink sink;
+    jpeg.SaveToSink(sink);
+    EXPECT_TRUE(sink.bytes.empty());
+}
+
+TEST_F(JpegFiles, MissingFileCannotBeOpened) {
+    TJPEGImage jpeg;
+    try {
+        jpeg.LoadFromFile(Path("missing.jpg"));
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file " + Path("missing.jpg"));
+    }
+}
+
+TEST(JpegLoad, FailedLoadKeepsTheImage) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(DataPath("testorig.jpg"));
+    EXPECT_THROW(jpeg.LoadFromBytes(FileBytes::Copy(TinyBmp())), EJPEG);
+    EXPECT_EQ(jpeg.Width(), 227);
+    EXPECT_EQ(jpeg.Height(), 149);
+    MemorySink sink;
+    jpeg.SaveToSink(sink);
+    EXPECT_EQ(sink.bytes, ReadFile(DataPath("testorig.jpg")));
+}
+
+TEST_F(JpegFiles, PictureOpensJpegFilesByExtension) {
+    const Bytes file = ReadFile(DataPath("testimggray.jpg"));
+    for (const char* name : {"a.jpg", "b.JPG", "c.jpeg", "d.JpEg"}) {
+        SCOPED_TRACE(name);
+        WriteFile(Path(name), file);
+        TPicture picture;
+        picture.LoadFromFile(Path(name));
+        const auto* jpeg = dynamic_cast<const TJPEGImage*>(picture.Graphic());
+        ASSERT_NE(jpeg, nullptr);
+        EXPECT_EQ(picture.Width(), 227);
+        EXPECT_EQ(picture.Height(), 149);
+        EXPECT_TRUE(jpeg->Grayscale());
+    }
+}
+
+// A picture holding a JPEG image writes the file it came from, whatever the
+// name says; a damaged or truncated file too.
+TEST_F(JpegFiles, PictureSavesTheOriginalBytes) {
+    for (const char* source : {"testorig.jpg", "truncated_jpeg.jpg", "jpeg_ff00_header.jpg"}) {
+        SCOPED_TRACE(source);
+        const Bytes original = ReadFile(DataPath(source));
+        WriteFile(Path("in.jpg"), original);
+        TPicture picture;
+        picture.LoadFromFile(Path("in.jpg"));
+        picture.SaveToFile(Path("out.bmp"));
+        EXPECT_EQ(ReadFile(Path("out.bmp")), original);
+    }
+}
+
+TEST_F(JpegFiles, PictureKeepsItsGraphicWhenAJpegFileFails) {
+    WriteFile(Path("good.jpg"), ReadFile(DataPath("hopper.jpg")));
+    WriteFile(Path("bad.jpg"), TinyBmp());
+    TPicture picture;
+    picture.LoadFromFile(Path("good.jpg"));
+    const TGraphic* before = picture.Graphic();
+    EXPECT_THROW(picture.LoadFromFile(Path("bad.jpg")), EJPEG);
+    EXPECT_EQ(picture.Graphic(), before);
+    EXPECT_EQ(picture.Width(), 128);
+}
