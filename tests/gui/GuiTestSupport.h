@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
