@@ -64,9 +64,16 @@ protected:
             QImage buffer(r.size(), QImage::Format_ARGB32_Premultiplied);
             if (buffer.isNull()) continue;
             buffer.fill(Qt::transparent);
-            graphic->Paint(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1},
-                           ArgbTarget{reinterpret_cast<std::uint32_t*>(buffer.bits()),
-                                      std::ptrdiff_t(buffer.bytesPerLine() / 4)});
+            try {
+                graphic->Paint(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1},
+                               ArgbTarget{reinterpret_cast<std::uint32_t*>(buffer.bits()),
+                                          std::ptrdiff_t(buffer.bytesPerLine() / 4)});
+            } catch (const std::exception&) {
+                // A graphic that cannot be rendered shows nothing; a box
+                // raised from inside a repaint would only ask for more
+                // repaints.
+                continue;
+            }
             painter.drawImage(r.topLeft(), buffer);
         }
     }

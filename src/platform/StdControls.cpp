@@ -84,7 +84,8 @@ void TLabel::AdjustSize() {
 TMemo::TMemo(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {
     Edit()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Edit()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Edit()->setTabChangesFocus(false);
+    // Tab moves the focus on rather than typing a tab.
+    Edit()->setTabChangesFocus(true);
     SetTabStop(true);
     SetColor(clWhite);
 }

@@ -136,6 +136,13 @@ TEST(MainWindow, KeyboardFocusStartsInMemo1AndFollowsTheTabOrder) {
     for (TWinControl* c : form->TabList())
         if (c->TabStop()) chain.push_back(c->Name());
     EXPECT_EQ(chain, (std::vector<std::string>{"Memo1", "Memo3", "rbWhite", "CheckBox1"}));
+    // Tab leaves the memo (the hidden Memo3 is passed over) instead of
+    // typing into it.
+    QTest::keyClick(form->Memo1->Widget(), Qt::Key_Tab);
+    EXPECT_EQ(form->Memo1->Text(), "");
+    EXPECT_EQ(QApplication::focusWidget(), form->rbWhite->Widget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->CheckBox1->Widget());
 }
 
 TEST(MainWindow, WindowedControlsLieAboveTheImageView) {
