@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <stdexcept>
@@ -368,6 +369,14 @@ TEST(PictureDialogs, FoldersOnADriveStandForPathsFromTheRoot) {
 
 QFileDialog* AsFileDialog(QWidget* w) { return qobject_cast<QFileDialog*>(w); }
 
+// Types a name into the dialog's name field, as the user would. (Qt's
+// selectFile leaves the field alone once it has the focus.)
+void TypeName(QFileDialog* fd, const QString& name) {
+    auto* edit = fd->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(name);
+}
+
 TEST(PictureDialogs, OpenDialogStartsInTheRootWithTheBmpEntryAndKeepsTheLastChoice) {
     FormFixture form;
     QTemporaryDir dir;
@@ -402,7 +411,7 @@ TEST(PictureDialogs, OpenDialogStartsInTheRootWithTheBmpEntryAndKeepsTheLastChoi
             QFileDialog* fd = AsFileDialog(w);
             fd->setDirectory(dir.path());
             fd->selectNameFilter("JPG(*.jpg)");
-            fd->selectFile("pic");
+            TypeName(fd, "pic");
             static_cast<QDialog*>(fd)->accept();
         };
         EXPECT_TRUE(open->Execute());
@@ -435,7 +444,7 @@ TEST(PictureDialogs, SaveDialogReplacesAnExistingFileWithoutAsking) {
         QFileDialog* fd = AsFileDialog(w);
         EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
         fd->setDirectory(dir.path());
-        fd->selectFile("old.bmp");
+        TypeName(fd, "old.bmp");
         static_cast<QDialog*>(fd)->accept();
     };
     EXPECT_TRUE(form->SavePictureDialog1->Execute());
