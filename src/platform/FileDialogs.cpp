@@ -1,0 +1,165 @@
+#include "platform/FileDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cctype>
+#include <new>
+
+#include "picture/Picture.h"
+
+std::vector<FilterEntry> ParseFilter(const std::string& filter) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= filter.size()) {
+        const std::size_t bar = filter.find('|', start);
+        const std::size_t end = bar == std::string::npos ? filter.size() : bar;
+        parts.push_back(filter.substr(start, end - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    std::vector<FilterEntry> entries;
+    if (filter.empty()) return entries;
+    for (std::size_t i = 0; i < parts.size(); i += 2)
+        entries.push_back(FilterEntry{parts[i], i + 1 < parts.size() ? parts[i + 1] : std::string()});
+    return entries;
+}
+
+std::string LocalFolder(const std::string& folder) {
+    const bool onDrive = folder.size() >= 2 && std::isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':';
+    if (!onDrive) return folder;
+    std::string path = "/" + folder.substr(2);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    // "/\..." and "//..." collapse to one slash.
+    std::string collapsed;
+    for (char c : path)
+        if (!(c == '/' && !collapsed.empty() && collapsed.back() == '/')) collapsed += c;
+    return collapsed;
+}
+
+namespace {
+
+// The name filter Qt is given for an entry. Qt takes the patterns from the
+// parentheses at the end of the text it shows; a description that does not
+// end in its own patterns gets them added.
+QString QtNameFilter(const FilterEntry& entry) {
+    const QString description = QString::fromStdString(entry.description);
+    QString patterns = QString::fromStdString(entry.pattern);
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    patterns = patterns.simplified();
+    if (description.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')'))) return description;
+    return description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
+
+// Shows the selected file's picture, scaled down to fit, and its size.
+class PicturePreview : public QWidget {
+public:
+    PicturePreview() {
+        setObjectName(kPreviewName);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(4, 0, 0, 0);
+        image_ = new QLabel;
+        image_->setFixedSize(kSide, kSide);
+        image_->setAlignment(Qt::AlignCenter);
+        image_->setFrameShape(QFrame::StyledPanel);
+        size_ = new QLabel;
+        size_->setObjectName(kPreviewSizeName);
+        size_->setAlignment(Qt::AlignCenter);
+        layout->addWidget(image_);
+        layout->addWidget(size_);
+        layout->addStretch();
+        Clear();
+    }
+
+    void Show(const QString& path) {
+        Clear();
+        QFileInfo info(path);
+        if (path.isEmpty() || !info.isFile()) return;
+        try {
+            // The file is read as the picture would be opened, with the same
+            // checks on everything it says.
+            TPicture picture;
+            picture.LoadFromFile(path.toStdString());
+            const TGraphic* graphic = picture.Graphic();
+            if (!graphic) return;
+            size_->setText(QStringLiteral("%1 x %2").arg(graphic->Width()).arg(graphic->Height()));
+            if (graphic->Empty()) return;
+            image_->setPixmap(QPixmap::fromImage(Thumbnail(*graphic)));
+        } catch (const std::exception&) {
+            Clear();
+        }
+    }
+
+private:
+    static constexpr int kSide = 160;
+
+    void Clear() {
+        image_->clear();
+        image_->setText(QStringLiteral("(None)"));
+        size_->clear();
+    }
+
+    // Samples the graphic a row at a time, so that a large picture is never
+    // rendered whole for its thumbnail.
+    static QImage Thumbnail(const TGraphic& graphic) {
+        const int w = graphic.Width(), h = graphic.Height();
+        const double scale = std::min(1.0, std::min(double(kSide) / w, double(kSide) / h));
+        const int tw = std::max(1, int(w * scale)), th = std::max(1, int(h * scale));
+        QImage thumb(tw, th, QImage::Format_ARGB32_Premultiplied);
+        QImage row(w, 1, QImage::Format_ARGB32_Premultiplied);
+        if (thumb.isNull() || row.isNull()) return QImage();
+        for (int ty = 0; ty < th; ++ty) {
+            const int y = std::min(h - 1, int((ty + 0.5) * h / th));
+            row.fill(Qt::white);
+            graphic.Paint(TRect{0, y, w, y + 1}, ArgbTarget{reinterpret_cast<std::uint32_t*>(row.bits()), w});
+            const auto* src = reinterpret_cast<const std::uint32_t*>(row.constBits());
+            auto* dst = reinterpret_cast<std::uint32_t*>(thumb.scanLine(ty));
+            for (int tx = 0; tx < tw; ++tx) dst[tx] = src[std::min(w - 1, int((tx + 0.5) * w / tw))];
+        }
+        return thumb;
+    }
+
+    QLabel* image_ = nullptr;
+    QLabel* size_ = nullptr;
+};
+
+}  // namespace
+
+bool TOpenDialog::Execute() {
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(kPictureDialogName);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(ForSaving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // A typed name of a file that does not exist is accepted in both.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowTitle(ForSaving() ? QStringLiteral("Save As") : QStringLiteral("Open"));
+
+    QStringList names;
+    for (const FilterEntry& entry : ParseFilter(filter_)) names << QtNameFilter(entry);
+    if (!names.isEmpty()) {
+        dialog.setNameFilters(names);
+        dialog.selectNameFilter(names.at(filterIndex_ >= 1 && filterIndex_ <= names.size() ? filterIndex_ - 1 : 0));
+    }
+    const std::string folder = LocalFolder(initialDir_);
+    if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
+    if (!fileName_.empty()) dialog.selectFile(QString::fromStdString(fileName_));
+
+    auto* preview = new PicturePreview;
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(preview, 1, grid->columnCount(), 1, 1);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+        preview->Show(path);
+    });
+
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return false;
+    fileName_ = files.first().toStdString();
+    const qsizetype selected = names.indexOf(dialog.selectedNameFilter());
+    if (selected >= 0) filterIndex_ = int(selected) + 1;
+    return true;
+}
