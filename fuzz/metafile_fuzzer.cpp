@@ -10,6 +10,9 @@
 #include "picture/FileIO.h"
 #include "picture/Metafile.h"
 
+// fontconfig, behind Qt's font database, keeps allocations it never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Text needs Qt's font database: an offscreen QGuiApplication, kept for
     // the whole run.

@@ -249,6 +249,7 @@ void Record(Canvas& c, std::uint32_t type, Bytes r) {
             brush.kind = type == kCreateMonoBrush ? Brush::Kind::Mono : Brush::Kind::Pattern;
             brush.color = Qt::black;
             brush.pattern = DecodeDib(Part(r, U32(r, 16), U32(r, 20)), Part(r, U32(r, 24), U32(r, 28)), U32(r, 12)).image;
+            if (!c.ChargePixels(double(brush.pattern.width()) * brush.pattern.height())) return;
             return c.Store(U32(r, 8), brush);
         }
         case kCreatePalette: if (size >= 12) c.Store(U32(r, 8), Placeholder{}); return;

@@ -21,6 +21,10 @@ namespace {
 constexpr std::uint64_t kMaxRecords = 1'000'000;
 constexpr std::uint64_t kMaxPoints = 4'000'000;
 constexpr std::size_t kMaxSavedStates = 1024;
+// Pixels a file may make us touch: a billion, plus 64 times the picture. A
+// page of drawing touches a few times its own area; a file that fills the
+// largest picture over and over stops after a few seconds.
+constexpr double kBasePixelBudget = 1e9, kPicturesOfPixels = 64;
 // Shapes beyond this distance (image pixels) from the picture are dropped:
 // nothing of them could show, and the rasteriser's fixed-point arithmetic
 // gives up far before.
@@ -69,7 +73,8 @@ Canvas::Canvas(QPainter* painter, const QTransform& deviceToImage, QSize imageSi
       size_(imageSize),
       unitsPerMmX_(unitsPerMmX),
       unitsPerMmY_(unitsPerMmY),
-      objects_(objectSlots) {
+      objects_(objectSlots),
+      pixelBudget_(kBasePixelBudget + kPicturesOfPixels * double(imageSize.width()) * double(imageSize.height())) {
     // Text needs Qt's font database, which only a QGuiApplication provides.
     fonts_ = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
@@ -85,6 +90,26 @@ bool Canvas::Charge(std::uint64_t points) {
     if (points_ > kMaxPoints) exhausted_ = true;
     return !exhausted_;
 }
+
+bool Canvas::ChargePixels(double pixels) {
+    pixels_ += std::max(pixels, 1.0);
+    if (pixels_ > pixelBudget_) exhausted_ = true;
+    return !exhausted_;
+}
+
+struct Canvas::FontCache {
+    Font font;
+    QFont qfont;
+    double em = 0;
+    double stretch = 1;
+};
+
+namespace {
+bool SameFont(const Font& a, const Font& b) {
+    return a.height == b.height && a.width == b.width && a.weight == b.weight && a.italic == b.italic &&
+           a.underline == b.underline && a.strikeOut == b.strikeOut && a.face == b.face;
+}
+}  // namespace
 
 // ---- Mapping ---------------------------------------------------------------
 
@@ -214,6 +239,12 @@ void Canvas::Delete(std::size_t slot) {
 
 // ---- Drawing ---------------------------------------------------------------
 
+// The pixels of the picture that a rectangle (image coordinates) covers.
+double Canvas::Area(const QRectF& r) const {
+    const QRectF inside = r.normalized().intersected(QRectF(0, 0, size_.width(), size_.height()));
+    return inside.isEmpty() ? 0.0 : (inside.width() + 2) * (inside.height() + 2);
+}
+
 bool Canvas::Sane(const QRectF& r) const {
     return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) &&
            std::isfinite(r.bottom()) && std::abs(r.left()) < kCoordinateLimit &&
@@ -317,6 +348,7 @@ void Canvas::FillWith(const QPainterPath& image, const Brush& brush) {
             if (brush.pattern.isNull()) return;
             // A monochrome pattern takes the text colour for 0 bits and the
             // background colour for 1 bits.
+            if (!ChargePixels(double(brush.pattern.width()) * brush.pattern.height())) return;
             QImage tile = brush.pattern.convertToFormat(QImage::Format_ARGB32);
             const QRgb fore = dc_.textColor.rgb(), back = dc_.bkColor.rgb();
             for (int y = 0; y < tile.height(); ++y) {
@@ -342,6 +374,7 @@ void Canvas::Draw(const QPainterPath& image, bool fill, bool stroke) {
         Measure(bounds.adjusted(-half, -half, half, half));
         return;
     }
+    if (!ChargePixels(Area(bounds))) return;
     painter_->setTransform(QTransform());
     ApplyClip();
     if (hasFill) {
@@ -638,7 +671,7 @@ void Canvas::Text(const TextRun& run) {
         if (Sane(box.controlPointRect())) {
             if (!painter_) {
                 Measure(box.controlPointRect());
-            } else {
+            } else if (ChargePixels(Area(box.controlPointRect()))) {
                 painter_->setTransform(QTransform());
                 ApplyClip();
                 painter_->fillPath(box, dc_.bkColor);
@@ -653,8 +686,14 @@ void Canvas::Text(const TextRun& run) {
     const double sx = std::hypot(ex.x(), ex.y()), sy = std::hypot(ey.x(), ey.y());
     if (sx <= 0 || sy <= 0) return;
 
-    double em = 0, stretch = 1;
-    const QFont font = MakeFont(em, stretch);
+    if (!fontCache_ || !SameFont(fontCache_->font, dc_.font)) {
+        auto cache = std::make_unique<FontCache>();
+        cache->font = dc_.font;
+        cache->qfont = MakeFont(cache->em, cache->stretch);
+        fontCache_ = std::move(cache);
+    }
+    const QFont& font = fontCache_->qfont;
+    const double em = fontCache_->em, stretch = fontCache_->stretch;
     double kx, ky;  // image pixels per font pixel, along and across the baseline
     if (em == 0) {  // the default font: about 13 pixels on the reference device
         ky = 13 * Scale(deviceToImage_) / kFontPixels;
@@ -721,6 +760,7 @@ void Canvas::Text(const TextRun& run) {
         return;
     }
     if (!painter_) return Measure(imageCell);
+    if (!ChargePixels(Area(imageCell))) return;
 
     painter_->setTransform(QTransform());
     ApplyClip();
@@ -751,6 +791,7 @@ void Canvas::Blit(const QImage& source, const QRectF& dest, const QRectF& from, 
     QTransform t;
     if (!Sane(bounds) || !QTransform::quadToQuad(src, to, t)) return;
     if (!painter_) return Measure(bounds);
+    if (!ChargePixels(Area(bounds) + double(source.width()) * source.height())) return;
 
     // Raster operations beyond a plain copy, as far as they make sense on a
     // picture with a transparent background: the mask tricks (AND a mask,
@@ -789,6 +830,7 @@ void Canvas::PatBlt(const QRectF& dest, std::uint32_t rop) {
     const QRectF bounds = box.controlPointRect();
     if (!Sane(bounds)) return;
     if (!painter_) return Measure(bounds);
+    if (!ChargePixels(Area(bounds))) return;
     painter_->setTransform(QTransform());
     ApplyClip();
     switch (rop) {
@@ -812,6 +854,7 @@ void Canvas::FillRegion(const Region& region, const Brush* brush) {
     const QRectF bounds = image.controlPointRect();
     if (!Sane(bounds)) return;
     if (!painter_) return Measure(bounds);
+    if (!ChargePixels(Area(bounds))) return;
     painter_->setTransform(QTransform());
     ApplyClip();
     QPainterPath filled = image;
@@ -828,6 +871,7 @@ void Canvas::FrameRegion(const Region& region, const Brush& brush, QSizeF stroke
     const QRectF bounds = image.controlPointRect();
     if (!Sane(bounds)) return;
     if (!painter_) return Measure(bounds);
+    if (!ChargePixels(Area(bounds))) return;
     const double width = std::max(std::abs(stroke.width()), std::abs(stroke.height())) * Scale(ToImage());
     painter_->setTransform(QTransform());
     ApplyClip();
@@ -846,6 +890,7 @@ void Canvas::GradientRect(const Vertex& a, const Vertex& b, bool vertical) {
     const QRectF bounds = box.controlPointRect();
     if (!Sane(bounds)) return;
     if (!painter_) return Measure(bounds);
+    if (!ChargePixels(Area(bounds))) return;
     QLinearGradient g(m.map(a.p), m.map(vertical ? QPointF(a.p.x(), b.p.y()) : QPointF(b.p.x(), a.p.y())));
     g.setColorAt(0, a.c);
     g.setColorAt(1, b.c);
@@ -865,6 +910,7 @@ void Canvas::GradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
     const QRectF bounds = image.controlPointRect();
     if (!Sane(bounds)) return;
     if (!painter_) return Measure(bounds);
+    if (!ChargePixels(Area(bounds))) return;
     // Shaded with the mean of the corner colours: Qt has no three-point gradient.
     const QColor mean((a.c.red() + b.c.red() + c.c.red()) / 3, (a.c.green() + b.c.green() + c.c.green()) / 3,
                       (a.c.blue() + b.c.blue() + c.c.blue()) / 3);
@@ -923,9 +969,49 @@ void Canvas::WidenPath() {
 
 // ---- Clipping --------------------------------------------------------------
 
+namespace {
+// Sutherland-Hodgman: the part of a polygon inside a rectangle. Inside the
+// rectangle the result fills (odd-even or winding) exactly as the polygon.
+QPolygonF ClipPolygon(const QPolygonF& polygon, const QRectF& box) {
+    QPolygonF out = polygon;
+    for (int edge = 0; edge < 4 && !out.isEmpty(); ++edge) {
+        auto inside = [&](QPointF p) {
+            switch (edge) {
+                case 0: return p.x() >= box.left();
+                case 1: return p.x() <= box.right();
+                case 2: return p.y() >= box.top();
+                default: return p.y() <= box.bottom();
+            }
+        };
+        auto cross = [&](QPointF a, QPointF b) {
+            const bool vertical = edge < 2;
+            const double at = edge == 0 ? box.left() : edge == 1 ? box.right() : edge == 2 ? box.top() : box.bottom();
+            const double t = vertical ? (at - a.x()) / (b.x() - a.x()) : (at - a.y()) / (b.y() - a.y());
+            return QPointF(a.x() + t * (b.x() - a.x()), a.y() + t * (b.y() - a.y()));
+        };
+        const QPolygonF in = out;
+        out.clear();
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            const QPointF a = in[i], b = in[(i + 1) % in.size()];
+            if (inside(a)) {
+                out.append(a);
+                if (!inside(b)) out.append(cross(a, b));
+            } else if (inside(b)) {
+                out.append(cross(a, b));
+            }
+        }
+    }
+    return out;
+}
+}  // namespace
+
+// Regions are made only around the picture: what lies further out can never
+// show, and Qt's polygon regions misbehave (leak) with far-away corners.
 QRegion Canvas::ToRegion(const QPainterPath& image) const {
     if (image.isEmpty() || !Sane(image.controlPointRect())) return QRegion();
-    const QPolygonF polygon = image.toFillPolygon();
+    const double margin = std::max(size_.width(), size_.height()) + 16.0;
+    const QRectF box(-margin, -margin, size_.width() + 2 * margin, size_.height() + 2 * margin);
+    const QPolygonF polygon = ClipPolygon(image.toFillPolygon(), box);
     QPolygon pixels;
     pixels.reserve(polygon.size());
     for (QPointF p : polygon) pixels.append(QPoint(int(std::lround(p.x())), int(std::lround(p.y()))));

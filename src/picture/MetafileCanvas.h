@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <variant>
@@ -91,11 +92,13 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    // Limits that keep a hostile file from running long: a record budget and
-    // a budget of points across all shapes and paths.
+    // Limits that keep a hostile file from running long: a record budget, a
+    // budget of points across all shapes and paths, and a budget of pixels
+    // touched (filled, blitted, decoded). Once one is spent, drawing stops.
     bool Exhausted() const { return exhausted_; }
     void CountRecord();
     bool Charge(std::uint64_t points);  // false (and exhausted) once over budget
+    bool ChargePixels(double pixels);
 
     // Bounds of everything a measuring canvas was asked to draw; empty when
     // nothing was.
@@ -222,6 +225,7 @@ private:
     QRegion ToRegion(const QPainterPath& image) const;
     void Measure(const QRectF& r);
     bool Sane(const QRectF& r) const;
+    double Area(const QRectF& r) const;
     QFont MakeFont(double& emLogical, double& stretch) const;
     QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;
     void AddToPath(const QPainterPath& image, bool startsFigure);
@@ -240,6 +244,11 @@ private:
     bool measuredAny_ = false;
     std::uint64_t records_ = 0;
     std::uint64_t points_ = 0;
+    double pixels_ = 0;
+    double pixelBudget_ = 0;
+    // The font of the last text drawn, kept while the selected font stays.
+    struct FontCache;
+    std::unique_ptr<FontCache> fontCache_;
     bool exhausted_ = false;
     bool fonts_ = false;
 };

@@ -155,6 +155,9 @@ Dib DecodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> 
     Dib result;
     Header h;
     if (!ReadHeader(info, usage, h)) return result;
+    const bool rle = h.compression == kRle8 || h.compression == kRle4;
+    const std::uint64_t stride = ((std::uint64_t(h.width) * std::uint64_t(h.bitCount) + 31) / 32) * 4;
+    if (!rle && stride * std::uint64_t(h.height) > bits.size()) return result;
     QImage image(int(h.width), int(h.height), QImage::Format_ARGB32);
     if (image.isNull()) return result;
     result.bottomUp = h.bottomUp;
@@ -162,15 +165,13 @@ Dib DecodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> 
     std::vector<std::uint32_t> colours;
     if (h.bitCount <= 8) colours = ColourTable(info.subspan(std::min(h.size, info.size())), h, usage);
 
-    if (h.compression == kRle8 || h.compression == kRle4) {
+    if (rle) {
         image.fill(0);
         DecodeRle(bits, h, colours, image);
         result.image = std::move(image);
         return result;
     }
 
-    const std::uint64_t stride = ((std::uint64_t(h.width) * std::uint64_t(h.bitCount) + 31) / 32) * 4;
-    if (stride * std::uint64_t(h.height) > bits.size()) return result;
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
     for (std::int64_t row = 0; row < h.height; ++row) {
         const std::uint8_t* src = bits.data() + row * stride;

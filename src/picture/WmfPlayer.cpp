@@ -154,6 +154,7 @@ void Record(Canvas& c, std::uint16_t function, Bytes r) {
             brush.kind = Brush::Kind::Pattern;
             brush.color = Qt::black;
             if (words >= 2) brush.pattern = DecodePackedDib(r.subspan(10), U16(r, 6) == 3 ? 0 : U16(r, 8)).image;
+            if (!c.ChargePixels(double(brush.pattern.width()) * brush.pattern.height())) return;
             return c.StoreInFreeSlot(brush);
         }
         case kCreatePatternBrush: {  // an old device-dependent bitmap: shown as a gray brush

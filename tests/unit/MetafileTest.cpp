@@ -23,6 +23,10 @@
 #include "picture/MetafileRender.h"
 #include "picture/Picture.h"
 
+// fontconfig, behind Qt's font database, keeps allocations it never frees;
+// LeakSanitizer (sanitizer builds) is told to overlook them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -449,6 +453,13 @@ TEST_F(MetafileDrawing, PlaysEnhancedRecords) {
          {{{20, 20}, kBlue}, {{60, 20}, kWhite}, {{20, 60}, kRed}, {{60, 60}, kGreen}, {{90, 90}, kTransparent}}},
         {"record with a count past its end", {lying, RedBrush(1), Select(1), Rect(40, 40, 60, 60)},
          {{{10, 10}, kTransparent}, {{50, 50}, kRed}}},
+        // A clip band turned 30 degrees and 600000 pixels long (fuzzer find:
+        // Qt's polygon regions leak on corners that far out).
+        {"clip rectangle reaching far out",
+         {EmfRecord(kModifyWorldTransform, {0x3F5DB3D7, std::int32_t(0xBF000000), 0x3F000000, 0x3F5DB3D7, 0, 0, 4}),
+          EmfRecord(kIntersectClipRect, {10, 10, 600000, 30}), EmfRecord(kModifyWorldTransform, {0, 0, 0, 0, 0, 0, 1}),
+          NullPen(2), Select(2), Rect(0, 0, 96, 96)},
+         {{{20, 12}, kWhite}, {{90, 90}, kTransparent}, {{5, 40}, kTransparent}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
