@@ -1,9 +1,17 @@
 #pragma once
 
+#include <memory>
+
 #include "picture/FileIO.h"
 #include "picture/Graphic.h"
+#include "picture/MetafileFormat.h"
 
-// An enhanced metafile or a placeable Windows metafile: shown only, saved as the bytes it was loaded from.
+class QImage;
+
+// An enhanced metafile or a placeable Windows metafile: shown only, saved as
+// the bytes it was loaded from. Its size is the header's frame (or bounding
+// box) at 96 pixels per inch; the records are played once, at the first
+// Paint, into a cached image.
 class TMetafile : public TGraphic {
 public:
     TMetafile();
@@ -17,6 +25,8 @@ public:
 
 private:
     FileBytes data_;
+    metafile::Layout layout_;
     int width_ = 0;
     int height_ = 0;
+    mutable std::unique_ptr<QImage> rendered_;  // made at the first Paint
 };

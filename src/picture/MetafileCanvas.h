@@ -1,0 +1,256 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QRegion>
+#include <QString>
+#include <QTransform>
+
+class QPainter;
+class QPen;
+class QFont;
+
+// The drawing state of a Windows device context as metafile records change
+// it, played onto a QPainter. Both metafile players (enhanced and Windows)
+// turn their records into calls on this class; the GDI rules they share live
+// here: mapping modes, world transform, object table, current position,
+// paths, clipping and saved states.
+//
+// Coordinates go three ways: logical (what records carry) -> device (the
+// reference device the metafile was made for) -> image (pixels of the
+// picture). Shapes are turned into image coordinates when they are drawn or
+// added to a path, as GDI keeps path points in device units.
+namespace metafile {
+
+struct Pen {
+    std::uint32_t style = 0;  // PS_* kind, end cap, join and PS_GEOMETRIC bits
+    double width = 0;         // logical units; 0 draws one pixel wide
+    QColor color = Qt::black;
+    std::vector<double> dashes;  // PS_USERSTYLE lengths, logical units
+};
+
+struct Brush {
+    enum class Kind { Solid, Null, Hatched, Pattern, Mono };
+    Kind kind = Kind::Solid;
+    QColor color = Qt::white;
+    int hatch = 0;
+    QImage pattern;  // Pattern: the tile; Mono: 1 = background, 0 = text colour
+};
+
+struct Font {
+    int height = 0;  // logical; < 0 character height, > 0 cell height, 0 default
+    int width = 0;
+    int escapement = 0;  // tenths of a degree, counter-clockwise
+    int weight = 0;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    QString face;
+};
+
+// A region in logical units (WMF regions, EMF region fills).
+struct Region {
+    std::vector<QRectF> rects;
+};
+
+struct Placeholder {};  // palettes and other objects that only take a slot
+
+using Object = std::variant<std::monostate, Pen, Brush, Font, Region, Placeholder>;
+
+// ExtTextOut options.
+inline constexpr std::uint32_t kEtoOpaque = 0x0002, kEtoClipped = 0x0004, kEtoGlyphIndex = 0x0010,
+                               kEtoNoRect = 0x0100, kEtoSmallChars = 0x0200, kEtoPdy = 0x2000;
+
+struct TextRun {
+    QPointF reference;            // logical
+    QString text;
+    std::vector<double> advances;  // logical, one per character, or empty
+    std::uint32_t options = 0;
+    std::optional<QRectF> rect;   // logical, for kEtoOpaque / kEtoClipped
+};
+
+enum class ArcKind { Arc, ArcTo, Chord, Pie };
+
+class Canvas {
+public:
+    // `painter` null makes a canvas that draws nothing and only collects the
+    // bounds of what would be drawn (in image coordinates).
+    Canvas(QPainter* painter, const QTransform& deviceToImage, QSize imageSize, double unitsPerMmX,
+           double unitsPerMmY, std::size_t objectSlots);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // Limits that keep a hostile file from running long: a record budget, a
+    // budget of points across all shapes and paths, and a budget of pixels
+    // touched (filled, blitted, decoded). Once one is spent, drawing stops.
+    bool Exhausted() const { return exhausted_; }
+    void CountRecord();
+    bool Charge(std::uint64_t points);  // false (and exhausted) once over budget
+    bool ChargePixels(double pixels);
+
+    // Bounds of everything a measuring canvas was asked to draw; empty when
+    // nothing was.
+    QRectF MeasuredBounds() const { return measured_; }
+
+    // Mapping.
+    void SetMapMode(int mode);
+    void SetWindowOrg(QPointF p);
+    void SetWindowExt(QPointF e);
+    void SetViewportOrg(QPointF p);
+    void SetViewportExt(QPointF e);
+    void OffsetWindowOrg(QPointF d) { SetWindowOrg(dc_.windowOrg + d); }
+    void OffsetViewportOrg(QPointF d) { SetViewportOrg(dc_.viewportOrg + d); }
+    void ScaleWindowExt(double xNum, double xDen, double yNum, double yDen);
+    void ScaleViewportExt(double xNum, double xDen, double yNum, double yDen);
+    void SetWorldTransform(const QTransform& t);
+    void ModifyWorldTransform(const QTransform& t, std::uint32_t mode);
+
+    // Attributes.
+    void SetTextColor(QColor c) { dc_.textColor = c; }
+    void SetBkColor(QColor c) { dc_.bkColor = c; }
+    void SetBkMode(int m) { dc_.bkMode = m; }
+    void SetTextAlign(std::uint32_t a) { dc_.textAlign = a; }
+    void SetPolyFillMode(int m) { dc_.polyFillMode = m; }
+    void SetRop2(int r) { dc_.rop2 = r; }
+    void SetStretchMode(int m) { dc_.stretchMode = m; }
+    void SetArcDirection(int d) { dc_.arcClockwise = d == 2; }
+    void SetMiterLimit(double m) { dc_.miterLimit = m; }
+
+    // Object table. Enhanced metafiles name the slot; Windows metafiles take
+    // the lowest free one.
+    void Store(std::size_t slot, Object object);
+    void StoreInFreeSlot(Object object);
+    void Select(std::size_t slot);
+    void SelectStock(std::uint32_t index);
+    void Delete(std::size_t slot);
+    const Object* At(std::size_t slot) const;
+
+    // Figures, in logical coordinates.
+    void MoveTo(QPointF p);
+    void LineTo(QPointF p);
+    void Polyline(std::span<const QPointF> points);
+    void PolylineTo(std::span<const QPointF> points);
+    void PolyBezier(std::span<const QPointF> points);
+    void PolyBezierTo(std::span<const QPointF> points);
+    void PolyDraw(std::span<const QPointF> points, std::span<const std::uint8_t> types);
+    void Polygon(std::span<const QPointF> points);
+    void PolyPolygon(std::span<const QPointF> points, std::span<const std::uint32_t> counts);
+    void PolyPolyline(std::span<const QPointF> points, std::span<const std::uint32_t> counts);
+    void Rectangle(const QRectF& box);
+    void RoundRect(const QRectF& box, QSizeF corner);
+    void Ellipse(const QRectF& box);
+    void Arc(const QRectF& box, QPointF start, QPointF end, ArcKind kind);
+    void AngleArc(QPointF centre, double radius, double startDegrees, double sweepDegrees);
+    void SetPixel(QPointF p, QColor c);
+    void Text(const TextRun& run);
+
+    // Pixels. `dest` is logical; `source` in the image's pixels (top row 0).
+    void Blit(const QImage& image, const QRectF& dest, const QRectF& source, std::uint32_t rop);
+    void PatBlt(const QRectF& dest, std::uint32_t rop);
+    void FillRegion(const Region& region, const Brush* brush);  // null: the selected brush
+    void FrameRegion(const Region& region, const Brush& brush, QSizeF stroke);
+    struct Vertex {
+        QPointF p;
+        QColor c;
+    };
+    void GradientRect(const Vertex& a, const Vertex& b, bool vertical);
+    void GradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
+
+    // Paths.
+    void BeginPath();
+    void EndPath() { inPath_ = false; }
+    void AbortPath();
+    void CloseFigure();
+    void FillPath();
+    void StrokePath();
+    void StrokeAndFillPath();
+    void WidenPath();
+    void SelectClipPath(int mode);
+
+    // Clipping.
+    void IntersectClipRect(const QRectF& r);
+    void ExcludeClipRect(const QRectF& r);
+    void OffsetClip(QPointF d);
+    // `rects` in device units; mode RGN_AND 1, OR 2, XOR 3, DIFF 4, COPY 5.
+    void SelectClipRects(std::span<const QRectF> rects, int mode);
+    void SelectClipRegion(const Region* region);  // logical units; null clears
+
+    void SaveDC();
+    void RestoreDC(int which);
+
+private:
+    struct DcState {
+        int mapMode = 1;
+        QPointF windowOrg{0, 0}, windowExt{1, 1}, viewportOrg{0, 0}, viewportExt{1, 1};
+        QTransform world;
+        Pen pen;
+        Brush brush;
+        Font font;
+        QColor textColor = Qt::black;
+        QColor bkColor = Qt::white;
+        int bkMode = 2;  // OPAQUE
+        std::uint32_t textAlign = 0;
+        int polyFillMode = 1;  // ALTERNATE
+        int rop2 = 13;         // R2_COPYPEN
+        int stretchMode = 1;
+        bool arcClockwise = false;
+        double miterLimit = 10;
+        QPointF position;  // image coordinates
+        std::optional<QRegion> clip;  // image pixels; none: the whole picture
+    };
+
+    QTransform PageTransform() const;
+    QTransform ToImage() const;
+    QPainterPath Mapped(const QPainterPath& logical) const;
+    void Emit(const QPainterPath& image, bool fill, bool stroke, bool startsFigure);
+    void Draw(const QPainterPath& image, bool fill, bool stroke);
+    void FillWith(const QPainterPath& image, const Brush& brush);
+    bool PenFor(QPen& pen) const;
+    QColor Rop(QColor c) const;
+    bool Skips() const { return dc_.rop2 == 11; }  // R2_NOP
+    void ApplyClip();
+    void CombineClip(const QRegion& r, int mode);
+    QRegion ToRegion(const QPainterPath& image) const;
+    void Measure(const QRectF& r);
+    bool Sane(const QRectF& r) const;
+    double Area(const QRectF& r) const;
+    QFont MakeFont(double& emLogical, double& stretch) const;
+    QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;
+    void AddToPath(const QPainterPath& image, bool startsFigure);
+
+    QPainter* painter_;
+    QTransform deviceToImage_;
+    QSize size_;
+    double unitsPerMmX_, unitsPerMmY_;
+    std::vector<Object> objects_;
+    DcState dc_;
+    std::vector<DcState> saved_;
+    bool inPath_ = false;
+    bool figureOpen_ = false;
+    QPainterPath path_;  // image coordinates
+    QRectF measured_;
+    bool measuredAny_ = false;
+    std::uint64_t records_ = 0;
+    std::uint64_t points_ = 0;
+    double pixels_ = 0;
+    double pixelBudget_ = 0;
+    // The font of the last text drawn, kept while the selected font stays.
+    struct FontCache;
+    std::unique_ptr<FontCache> fontCache_;
+    bool exhausted_ = false;
+    bool fonts_ = false;
+};
+
+}  // namespace metafile

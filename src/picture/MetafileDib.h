@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include <QImage>
+
+namespace metafile {
+
+// A device-independent bitmap embedded in a metafile record, decoded to an
+// opaque ARGB32 image whose first row is the top one.
+struct Dib {
+    QImage image;          // null when the bitmap could not be decoded
+    bool bottomUp = true;  // rows were stored bottom row first
+};
+
+// `info` holds the BITMAPINFOHEADER (or BITMAPCOREHEADER) and its colour
+// table, `bits` the pixel rows. `usage` is DIB_RGB_COLORS (0) or
+// DIB_PAL_COLORS (1); for the latter the table holds palette indexes, which
+// we show as gray levels since metafile palettes are not tracked.
+Dib DecodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits, std::uint32_t usage);
+
+// A packed DIB, header, colour table and rows in one block, as the Windows
+// metafile records carry it.
+Dib DecodePackedDib(std::span<const std::uint8_t> packed, std::uint32_t usage);
+
+// Most pixels one embedded bitmap may have (64 MiB decoded): run-length
+// compression lets a few bytes describe a large bitmap.
+inline constexpr std::int64_t kMaxDibPixels = std::int64_t(1) << 24;
+
+}  // namespace metafile

@@ -1,0 +1,54 @@
+#include "picture/MetafileRender.h"
+
+#include <algorithm>
+
+#include <QPainter>
+
+#include "picture/MetafileCanvas.h"
+
+namespace metafile {
+namespace {
+
+QTransform RectToRect(const QRectF& from, const QRectF& to) {
+    return QTransform::fromTranslate(-from.left(), -from.top()) *
+           QTransform::fromScale(to.width() / from.width(), to.height() / from.height()) *
+           QTransform::fromTranslate(to.left(), to.top());
+}
+
+}  // namespace
+
+QImage Render(std::span<const std::uint8_t> bytes, const Layout& layout, int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return image;
+    image.fill(Qt::transparent);
+    const QRectF target(0, 0, width, height);
+    const QRectF frame(QPointF(layout.frameLeft, layout.frameTop), QPointF(layout.frameRight, layout.frameBottom));
+    QTransform toImage = RectToRect(frame, target);
+
+    if (layout.kind == Layout::Kind::Placeable) {
+        // Windows turns a placeable metafile into an enhanced one whose frame
+        // is the bounds of what it draws. Where a drawing spills out of its
+        // bounding box (some writers put it elsewhere), that is what shows:
+        // the drawn bounds fill the picture. A drawing inside its box keeps
+        // the box, margins and all.
+        Canvas measure(nullptr, toImage, image.size(), layout.unitsPerMmX, layout.unitsPerMmY, layout.objectSlots);
+        PlayPlaceable(measure, bytes, layout);
+        const QRectF drawn = measure.MeasuredBounds();
+        const double slack = std::max(1.0, 0.02 * std::max(width, height));
+        const bool spills = drawn.left() < -slack || drawn.top() < -slack || drawn.right() > width + slack ||
+                            drawn.bottom() > height + slack;
+        if (spills && drawn.width() > 1e-6 && drawn.height() > 1e-6) toImage = toImage * RectToRect(drawn, target);
+    }
+
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    Canvas canvas(&painter, toImage, image.size(), layout.unitsPerMmX, layout.unitsPerMmY, layout.objectSlots);
+    if (layout.kind == Layout::Kind::Placeable)
+        PlayPlaceable(canvas, bytes, layout);
+    else
+        PlayEnhanced(canvas, bytes, layout);
+    painter.end();
+    return image;
+}
+
+}  // namespace metafile

@@ -1,0 +1,621 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "picture/Exceptions.h"
+#include "picture/FileIO.h"
+#include "picture/ImageView.h"
+#include "picture/Metafile.h"
+#include "picture/MetafileFormat.h"
+#include "picture/MetafileRender.h"
+#include "picture/Picture.h"
+
+// fontconfig, behind Qt's font database, keeps allocations it never frees;
+// LeakSanitizer (sanitizer builds) is told to overlook them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kData = std::string(PICTOVAL_TEST_DATA) + "/metafile/";
+
+// Text needs Qt's font database, hence a QGuiApplication (offscreen). It is
+// made once and kept for the life of the test process.
+void EnsureGuiApplication() {
+    if (QCoreApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "pictoval_unit_tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void Put16(Bytes& b, std::uint32_t v) {
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+void Set16(Bytes& b, std::size_t at, std::uint32_t v) {
+    b[at] = std::uint8_t(v);
+    b[at + 1] = std::uint8_t(v >> 8);
+}
+void Set32(Bytes& b, std::size_t at, std::uint32_t v) {
+    Set16(b, at, v & 0xFFFF);
+    Set16(b, at + 2, v >> 16);
+}
+
+// ---- Enhanced metafiles built by hand ------------------------------------
+
+// One EMF record: type, size, then 32-bit parameters and any raw bytes.
+Bytes EmfRecord(std::uint32_t type, std::initializer_list<std::int32_t> params, const Bytes& tail = {}) {
+    Bytes r;
+    Put32(r, type);
+    Put32(r, std::uint32_t(8 + 4 * params.size() + tail.size()));
+    for (std::int32_t p : params) Put32(r, std::uint32_t(p));
+    r.insert(r.end(), tail.begin(), tail.end());
+    while (r.size() % 4) r.push_back(0);
+    Set32(r, 4, std::uint32_t(r.size()));
+    return r;
+}
+
+constexpr std::size_t kEmfHeader = 88;
+
+// An enhanced metafile whose device has 96 pixels per inch and whose frame
+// is one inch square, so the picture is 96 x 96 and logical units (MM_TEXT)
+// are the picture's pixels.
+Bytes MakeEmf(const std::vector<Bytes>& records, std::int32_t frameRight = 2540, std::int32_t frameBottom = 2540) {
+    Bytes b;
+    Put32(b, 1);           // EMR_HEADER
+    Put32(b, kEmfHeader);  // record size
+    for (int i = 0; i < 4; ++i) Put32(b, 0);  // rclBounds
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, std::uint32_t(frameRight));  // rclFrame, 0.01 mm
+    Put32(b, std::uint32_t(frameBottom));
+    Put32(b, 0x464D4520);  // " EMF"
+    Put32(b, 0x10000);     // version
+    Put32(b, 0);           // nBytes, set below
+    Put32(b, std::uint32_t(records.size() + 2));
+    Put16(b, 16);  // nHandles
+    Put16(b, 0);
+    Put32(b, 0);  // nDescription
+    Put32(b, 0);  // offDescription
+    Put32(b, 0);  // nPalEntries
+    Put32(b, 960);  // szlDevice: 960 pixels ...
+    Put32(b, 960);
+    Put32(b, 254);  // ... over 254 mm
+    Put32(b, 254);
+    for (const Bytes& r : records) b.insert(b.end(), r.begin(), r.end());
+    const Bytes eof = EmfRecord(14, {0, 16, 20});
+    b.insert(b.end(), eof.begin(), eof.end());
+    Set32(b, 48, std::uint32_t(b.size()));
+    return b;
+}
+
+// ---- Placeable Windows metafiles built by hand ---------------------------
+
+Bytes WmfRecord(std::uint16_t function, std::initializer_list<std::int32_t> words, const Bytes& tail = {}) {
+    Bytes r;
+    Put32(r, 0);
+    Put16(r, function);
+    for (std::int32_t w : words) Put16(r, std::uint32_t(w) & 0xFFFF);
+    r.insert(r.end(), tail.begin(), tail.end());
+    if (r.size() % 2) r.push_back(0);
+    Set32(r, 0, std::uint32_t(r.size() / 2));
+    return r;
+}
+
+void FixChecksum(Bytes& b) {
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < 10; ++i) sum ^= std::uint16_t(b[2 * i] | (b[2 * i + 1] << 8));
+    Set16(b, 20, sum);
+}
+
+// A placeable metafile with a 96 x 96 bounding box at 96 units per inch:
+// again a 96 x 96 picture whose logical units are its pixels.
+Bytes MakeWmf(const std::vector<Bytes>& records, std::int16_t right = 96, std::int16_t bottom = 96,
+              std::uint16_t inch = 96) {
+    Bytes b;
+    Put32(b, 0x9AC6CDD7);
+    Put16(b, 0);  // hmf
+    Put16(b, 0);  // bounding box left, top, right, bottom
+    Put16(b, 0);
+    Put16(b, std::uint16_t(right));
+    Put16(b, std::uint16_t(bottom));
+    Put16(b, inch);
+    Put32(b, 0);
+    Put16(b, 0);  // checksum, set below
+    Put16(b, 1);  // META_HEADER: memory metafile
+    Put16(b, 9);  // header words
+    Put16(b, 0x0300);
+    Put32(b, 0);  // size in words, set below
+    Put16(b, 8);  // object slots
+    Put32(b, 64);
+    Put16(b, 0);
+    for (const Bytes& r : records) b.insert(b.end(), r.begin(), r.end());
+    const Bytes eof = WmfRecord(0, {});
+    b.insert(b.end(), eof.begin(), eof.end());
+    Set32(b, 22 + 6, std::uint32_t((b.size() - 22) / 2));
+    FixChecksum(b);
+    return b;
+}
+
+// ---- Loading and painting ------------------------------------------------
+
+std::unique_ptr<TMetafile> Load(const Bytes& bytes) {
+    auto m = std::make_unique<TMetafile>();
+    m->LoadFromBytes(FileBytes::Copy(bytes));
+    return m;
+}
+
+// The whole picture as Paint gives it, premultiplied 0xAARRGGBB.
+QImage PaintAll(const TMetafile& m) {
+    QImage image(m.Width(), m.Height(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(0x12345678);  // Paint must write every pixel of the area
+    m.Paint(TRect{0, 0, m.Width(), m.Height()},
+            ArgbTarget{reinterpret_cast<std::uint32_t*>(image.bits()), image.bytesPerLine() / 4});
+    return image;
+}
+
+std::uint32_t Pixel(const QImage& image, int x, int y) { return image.pixel(x, y); }
+
+constexpr std::uint32_t kTransparent = 0x00000000, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000, kRed = 0xFFFF0000,
+                        kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+
+// Mean absolute difference per channel (0..255) of two pictures shown on
+// white, as a person sees them.
+double MeanDifference(const QImage& picture, const QImage& reference) {
+    EXPECT_EQ(picture.size(), reference.size());
+    if (picture.size() != reference.size()) return 255;
+    QImage shown(picture.size(), QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    {
+        QPainter p(&shown);
+        p.drawImage(0, 0, picture);
+    }
+    const QImage ref = reference.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < ref.height(); ++y)
+        for (int x = 0; x < ref.width(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = ref.pixel(x, y);
+            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    return sum / (3.0 * ref.width() * ref.height());
+}
+
+void ExpectInvalid(const Bytes& bytes) {
+    TMetafile m;
+    try {
+        m.LoadFromBytes(FileBytes::Copy(bytes));
+        ADD_FAILURE() << "loaded";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(e.Message(), "Metafile is not valid");
+    }
+}
+
+// EMF records used below.
+enum : std::uint32_t {
+    kRectangle = 43, kSelectObject = 37, kCreateBrush = 39, kCreatePen = 38, kSetMapMode = 17,
+    kSetWindowExt = 9, kSetViewportExt = 11, kModifyWorldTransform = 36, kIntersectClipRect = 30, kSaveDC = 33,
+    kRestoreDC = 34, kStretchDIBits = 81, kPolyPolygon16 = 91, kExtCreateFontW = 82, kExtTextOutW = 84,
+};
+
+Bytes RedBrush(std::int32_t slot) { return EmfRecord(kCreateBrush, {slot, 0, 0x0000FF, 0}); }
+Bytes NullPen(std::int32_t slot) { return EmfRecord(kCreatePen, {slot, 5, 0, 0, 0}); }
+Bytes Select(std::int32_t slot) { return EmfRecord(kSelectObject, {slot}); }
+Bytes Rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) { return EmfRecord(kRectangle, {l, t, r, b}); }
+
+}  // namespace
+
+// ---- Validation ----------------------------------------------------------
+
+TEST(MetafileLoad, RefusesBrokenEnhancedMetafiles) {
+    const Bytes good = MakeEmf({Rect(10, 10, 50, 50)});
+    const std::size_t firstRecord = kEmfHeader;
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> spoil;
+    };
+    const Case cases[] = {
+        {"shorter than a header", [](Bytes& b) { b.resize(60); }},
+        {"first record not a header", [](Bytes& b) { Set32(b, 0, 2); }},
+        {"no EMF signature", [](Bytes& b) { Set32(b, 40, 0x464D4521); }},
+        {"header size under 88", [](Bytes& b) { Set32(b, 4, 84); }},
+        {"header size past the file", [](Bytes& b) { Set32(b, 4, std::uint32_t(b.size() + 4)); }},
+        {"header size not a multiple of 4", [](Bytes& b) { Set32(b, 4, 90); }},
+        {"nBytes past the file", [](Bytes& b) { Set32(b, 48, std::uint32_t(b.size() + 4)); }},
+        {"nBytes inside the header", [](Bytes& b) { Set32(b, 48, 40); }},
+        {"truncated", [](Bytes& b) { b.resize(b.size() - 8); }},
+        {"record size not a multiple of 4", [&](Bytes& b) { Set32(b, firstRecord + 4, 26); }},
+        {"record size under 8", [&](Bytes& b) { Set32(b, firstRecord + 4, 4); }},
+        {"record past nBytes", [&](Bytes& b) { Set32(b, firstRecord + 4, 4096); }},
+        {"description outside the header", [](Bytes& b) { Set32(b, 60, 8), Set32(b, 64, 80); }},
+        {"empty frame", [](Bytes& b) { Set32(b, 32, 0); }},
+        {"frame turned round", [](Bytes& b) { Set32(b, 36, std::uint32_t(-2540)); }},
+        {"picture wider than 8192 pixels", [](Bytes& b) { Set32(b, 32, 2540 * 86); }},
+        {"no device size", [](Bytes& b) { Set32(b, 72, 0); }},
+        {"no device millimetres", [](Bytes& b) { Set32(b, 84, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bad = good;
+        c.spoil(bad);
+        ExpectInvalid(bad);
+    }
+}
+
+TEST(MetafileLoad, RefusesBrokenPlaceableMetafiles) {
+    const Bytes good = MakeWmf({WmfRecord(0x041B, {50, 50, 10, 10})});
+    constexpr std::size_t kRecords = 22 + 18;
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> spoil;
+        bool keepChecksum;
+    };
+    const Case cases[] = {
+        {"not placeable (plain META_HEADER)", [](Bytes& b) { b.erase(b.begin(), b.begin() + 22); }, true},
+        {"wrong key", [](Bytes& b) { Set32(b, 0, 0x9AC6CDD6); }, false},
+        {"wrong checksum", [](Bytes& b) { Set16(b, 20, b[20] ^ 1); }, true},
+        {"checksum of the wrong words", [](Bytes& b) { Set16(b, 16, 7); }, true},
+        {"units per inch zero", [](Bytes& b) { Set16(b, 14, 0); }, false},
+        {"empty bounding box", [](Bytes& b) { Set16(b, 10, 0); }, false},
+        {"bounding box turned round", [](Bytes& b) { Set16(b, 8, 200); }, false},
+        {"picture higher than 8192 pixels", [](Bytes& b) { Set16(b, 12, 30000), Set16(b, 14, 96); }, false},
+        {"META_HEADER type 3", [](Bytes& b) { Set16(b, 22, 3); }, false},
+        {"META_HEADER of 10 words", [](Bytes& b) { Set16(b, 24, 10); }, false},
+        {"unknown version", [](Bytes& b) { Set16(b, 26, 0x0200); }, false},
+        {"size past the file", [](Bytes& b) { Set32(b, 28, std::uint32_t(b.size())); }, false},
+        {"record of 2 words", [&](Bytes& b) { Set32(b, kRecords, 2); }, false},
+        {"record past the file", [&](Bytes& b) { Set32(b, kRecords, 1000); }, false},
+        {"no end-of-file record", [](Bytes& b) { b.resize(b.size() - 6); }, false},
+        {"shorter than its headers", [](Bytes& b) { b.resize(30); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bad = good;
+        c.spoil(bad);
+        if (!c.keepChecksum) FixChecksum(bad);
+        ExpectInvalid(bad);
+    }
+}
+
+TEST(MetafileLoad, RefusesOtherFiles) {
+    const Bytes cases[] = {{}, {'B', 'M', 0, 0}, {0xFF, 0xD8, 0xFF, 0xE0}, {1, 0, 9, 0, 0, 3}};
+    for (const Bytes& bytes : cases) ExpectInvalid(bytes);
+}
+
+TEST(MetafileLoad, TakesItsSizeFromTheHeaderAt96PixelsPerInch) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"EMF frame 1 x 2 inches", MakeEmf({}, 2540, 5080), 96, 192},
+        {"EMF frame 10 mm rounds to 38 pixels", MakeEmf({}, 1000, 1000), 38, 38},
+        {"EMF frame of 0.01 mm is still one pixel", MakeEmf({}, 1, 1), 1, 1},
+        {"EMF frame 8192 pixels wide", MakeEmf({}, 8192 * 2540 / 96, 2540), 8192, 96},
+        {"WMF box 1200 units at 1200 per inch", MakeWmf({}, 1200, 600, 1200), 96, 48},
+        {"WMF box 1369 units at 1200 per inch", MakeWmf({}, 1369, 1369, 1200), 110, 110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto m = Load(c.bytes);
+        EXPECT_EQ(m->Width(), c.width);
+        EXPECT_EQ(m->Height(), c.height);
+    }
+}
+
+TEST(MetafileLoad, AcceptsTrailingBytesAfterTheRecords) {
+    Bytes emf = MakeEmf({Rect(10, 10, 50, 50)});
+    emf.insert(emf.end(), 40, 0xAB);  // nBytes stays smaller than the file
+    EXPECT_EQ(Load(emf)->Width(), 96);
+    Bytes wmf = MakeWmf({WmfRecord(0x041B, {50, 50, 10, 10})});
+    wmf.insert(wmf.end(), 46, 0xCD);
+    EXPECT_EQ(Load(wmf)->Width(), 96);
+}
+
+TEST(MetafileLoad, TheContentDecidesNotTheExtension) {
+    const auto dir = std::filesystem::temp_directory_path() / "pictoval-metafile-ext";
+    std::filesystem::create_directories(dir);
+    const std::pair<std::string, Bytes> files[] = {{"really-wmf.emf", ReadFile(kData + "drawing.wmf")},
+                                                   {"really-emf.WMF", ReadFile(kData + "drawing.emf")}};
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        TPicture picture;
+        picture.LoadFromFile(path);
+        EXPECT_NE(dynamic_cast<TMetafile*>(picture.Graphic()), nullptr);
+        EXPECT_EQ(picture.Width(), 110);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// ---- Saving and the image canvas -----------------------------------------
+
+TEST(MetafileSave, WritesExactlyTheBytesItWasLoadedFrom) {
+    const auto dir = std::filesystem::temp_directory_path() / "pictoval-metafile-save";
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"drawing.emf", "drawing.wmf"}) {
+        SCOPED_TRACE(name);
+        TPicture picture;
+        picture.LoadFromFile(kData + name);
+        const std::string out = (dir / "saved.bmp").string();  // the name's extension does not matter
+        picture.SaveToFile(out);
+        EXPECT_EQ(ReadFile(out), ReadFile(kData + name));
+    }
+    std::filesystem::remove_all(dir);
+
+    Bytes withTrailer = MakeEmf({Rect(1, 1, 5, 5)});
+    withTrailer.insert(withTrailer.end(), 12, 0x5A);
+    MemorySink sink;
+    Load(withTrailer)->SaveToSink(sink);
+    EXPECT_EQ(sink.bytes, withTrailer);
+}
+
+TEST(MetafileCanvas, TheImageCanvasRefusesAMetafile) {
+    ImageView view;
+    view.SetAutoSize(true);
+    view.Picture()->LoadFromFile(kData + "drawing.emf");
+    try {
+        view.Canvas();
+        ADD_FAILURE() << "no exception";
+    } catch (const EInvalidOperation& e) {
+        EXPECT_EQ(e.Message(), "Can only modify an image if it contains a bitmap");
+    }
+    EXPECT_NE(dynamic_cast<TMetafile*>(view.Picture()->Graphic()), nullptr);
+    EXPECT_EQ(view.Width(), 110);
+}
+
+// ---- Drawing -------------------------------------------------------------
+
+class MetafileDrawing : public testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureGuiApplication(); }
+};
+
+TEST_F(MetafileDrawing, StartsWithAWhiteBrushAndABlackPenOnATransparentPicture) {
+    const QImage image = PaintAll(*Load(MakeEmf({Rect(10, 10, 50, 50)})));
+    EXPECT_EQ(Pixel(image, 30, 30), kWhite);
+    EXPECT_EQ(Pixel(image, 10, 30), kBlack);  // the left edge
+    EXPECT_EQ(Pixel(image, 70, 70), kTransparent);
+    EXPECT_EQ(Pixel(image, 5, 5), kTransparent);
+}
+
+TEST_F(MetafileDrawing, PlaysEnhancedRecords) {
+    // 2 x 2 pixels, 24 bits, bottom-up: bottom row red, green; top row blue, white.
+    Bytes dib;
+    for (std::uint32_t v : {40u, 2u, 2u}) Put32(dib, v);
+    Put16(dib, 1);
+    Put16(dib, 24);
+    for (int i = 0; i < 6; ++i) Put32(dib, 0);
+    const std::size_t bitsAt = dib.size();
+    const std::uint8_t rows[] = {0, 0, 255, 0, 255, 0, 0, 0,         // bottom: red, green, padding
+                                 255, 0, 0, 255, 255, 255, 0, 0};  // top: blue, white, padding
+    dib.insert(dib.end(), std::begin(rows), std::end(rows));
+    // EMR_STRETCHDIBITS: bounds, dest x y, src x y cx cy, offBmi cbBmi offBits cbBits, usage, rop, dest cx cy.
+    const std::int32_t dibAt = 80;
+    const Bytes stretch = EmfRecord(kStretchDIBits, {0, 0, 0, 0, 16, 16, 0, 0, 2, 2, dibAt, 40, dibAt + std::int32_t(bitsAt), 16,
+                                                     0, 0x00CC0020, 64, 64},
+                                    dib);
+    // EMR_POLYPOLYGON16 claiming more points than it holds: skipped.
+    const Bytes lying = EmfRecord(kPolyPolygon16, {0, 0, 96, 96, 1, 1000, 1000, 0x00000000, 0x00600060});
+
+    struct Case {
+        const char* what;
+        std::vector<Bytes> records;
+        std::vector<std::pair<QPoint, std::uint32_t>> expect;
+    };
+    const Case cases[] = {
+        {"selected brush and null pen", {RedBrush(1), Select(1), NullPen(2), Select(2), Rect(10, 10, 50, 50)},
+         {{{10, 30}, kRed}, {{30, 30}, kRed}, {{60, 30}, kTransparent}}},
+        {"stock black brush", {EmfRecord(kSelectObject, {std::int32_t(0x80000004)}), Rect(10, 10, 50, 50)},
+         {{{30, 30}, kBlack}}},
+        {"anisotropic window onto viewport",
+         {EmfRecord(kSetMapMode, {8}), EmfRecord(kSetWindowExt, {10, 10}), EmfRecord(kSetViewportExt, {96, 96}),
+          RedBrush(1), Select(1), NullPen(2), Select(2), Rect(5, 5, 10, 10)},
+         {{{70, 70}, kRed}, {{40, 40}, kTransparent}}},
+        {"world transform scales by 2",
+         {EmfRecord(kModifyWorldTransform, {0x40000000, 0, 0, 0x40000000, 0, 0, 4}), RedBrush(1), Select(1), NullPen(2),
+          Select(2), Rect(10, 10, 20, 20)},
+         {{{35, 35}, kRed}, {{15, 15}, kTransparent}, {{45, 45}, kTransparent}}},
+        {"clip rectangle", {EmfRecord(kIntersectClipRect, {0, 0, 48, 96}), NullPen(2), Select(2), Rect(0, 0, 96, 96)},
+         {{{20, 50}, kWhite}, {{70, 50}, kTransparent}}},
+        {"restored state drops the selected brush",
+         {EmfRecord(kSaveDC, {}), RedBrush(1), Select(1), EmfRecord(kRestoreDC, {-1}), NullPen(2), Select(2),
+          Rect(0, 0, 96, 96)},
+         {{{50, 50}, kWhite}}},
+        {"stretched bottom-up DIB", {stretch},
+         {{{20, 20}, kBlue}, {{60, 20}, kWhite}, {{20, 60}, kRed}, {{60, 60}, kGreen}, {{90, 90}, kTransparent}}},
+        {"record with a count past its end", {lying, RedBrush(1), Select(1), Rect(40, 40, 60, 60)},
+         {{{10, 10}, kTransparent}, {{50, 50}, kRed}}},
+        // A clip band turned 30 degrees and 600000 pixels long (fuzzer find:
+        // Qt's polygon regions leak on corners that far out).
+        {"clip rectangle reaching far out",
+         {EmfRecord(kModifyWorldTransform, {0x3F5DB3D7, std::int32_t(0xBF000000), 0x3F000000, 0x3F5DB3D7, 0, 0, 4}),
+          EmfRecord(kIntersectClipRect, {10, 10, 600000, 30}), EmfRecord(kModifyWorldTransform, {0, 0, 0, 0, 0, 0, 1}),
+          NullPen(2), Select(2), Rect(0, 0, 96, 96)},
+         {{{20, 12}, kWhite}, {{90, 90}, kTransparent}, {{5, 40}, kTransparent}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage image = PaintAll(*Load(MakeEmf(c.records)));
+        for (const auto& [at, colour] : c.expect) {
+            SCOPED_TRACE(testing::Message() << "at " << at.x() << "," << at.y());
+            EXPECT_EQ(Pixel(image, at.x(), at.y()), colour);
+        }
+    }
+}
+
+TEST_F(MetafileDrawing, PlaysWindowsRecords) {
+    const Bytes redBrush = WmfRecord(0x02FC, {0, 0x00FF, 0x0000, 0});  // CREATEBRUSHINDIRECT solid red
+    const Bytes nullPen = WmfRecord(0x02FA, {5, 0, 0, 0, 0});          // CREATEPENINDIRECT PS_NULL
+    const Bytes selectFirst = WmfRecord(0x012D, {0}), selectSecond = WmfRecord(0x012D, {1});
+    const Bytes triangle = WmfRecord(0x0324, {3, 10, 10, 80, 10, 10, 80});  // POLYGON
+    struct Case {
+        const char* what;
+        std::vector<Bytes> records;
+        std::vector<std::pair<QPoint, std::uint32_t>> expect;
+    };
+    const Case cases[] = {
+        {"polygon with selected objects", {redBrush, nullPen, selectFirst, selectSecond, triangle},
+         {{{20, 20}, kRed}, {{70, 70}, kTransparent}}},
+        {"window flipped upside down",
+         {WmfRecord(0x0103, {8}), WmfRecord(0x020B, {96, 0}), WmfRecord(0x020C, {-96, 96}), redBrush, nullPen,
+          selectFirst, selectSecond, triangle},
+         {{{20, 75}, kRed}, {{20, 20}, kTransparent}}},
+        {"deleted object is not selected", {redBrush, WmfRecord(0x01F0, {0}), selectFirst, triangle},
+         {{{20, 20}, kWhite}}},
+        {"polygon count past the record", {redBrush, selectFirst, WmfRecord(0x0324, {400, 10, 10, 80, 10})},
+         {{{20, 20}, kTransparent}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage image = PaintAll(*Load(MakeWmf(c.records)));
+        for (const auto& [at, colour] : c.expect) {
+            SCOPED_TRACE(testing::Message() << "at " << at.x() << "," << at.y());
+            EXPECT_EQ(Pixel(image, at.x(), at.y()), colour);
+        }
+    }
+}
+
+namespace {
+// "WWW" in a 40-pixel font at (4, 20), top-left aligned, transparent background.
+Bytes TextMetafile() {
+    Bytes font;
+    for (std::int32_t v : {-40, 0, 0, 0, 700}) Put32(font, std::uint32_t(v));
+    Put32(font, 0);
+    Put32(font, 0);
+    for (char ch : std::string("DejaVu Sans")) Put16(font, std::uint32_t(ch));
+    font.resize(92, 0);
+    Bytes text;  // EMRTEXT, then the string at offset 76
+    for (std::int32_t v : {4, 20, 3, 76, 0, 0, 0, 96, 96, 0}) Put32(text, std::uint32_t(v));
+    for (char ch : std::string("WWW")) Put16(text, std::uint32_t(ch));
+    return MakeEmf({EmfRecord(18, {1}),  // SETBKMODE transparent
+                    EmfRecord(kExtCreateFontW, {1}, font), Select(1),
+                    EmfRecord(kExtTextOutW, {0, 0, 96, 96, 1, 0, 0}, text)});
+}
+
+int DarkPixels(const QImage& image, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128) ++n;
+    return n;
+}
+}  // namespace
+
+TEST_F(MetafileDrawing, DrawsText) {
+    const QImage image = PaintAll(*Load(TextMetafile()));
+    EXPECT_GT(DarkPixels(image, QRect(4, 20, 90, 40)), 200);
+    EXPECT_EQ(DarkPixels(image, QRect(0, 0, 96, 18)), 0);
+    EXPECT_EQ(DarkPixels(image, QRect(0, 66, 96, 30)), 0);
+}
+
+// Text needs a QGuiApplication; without one the rest is still drawn. This
+// only runs in a process that has none yet (ctest runs each test alone).
+TEST(MetafileWithoutGui, PaintsWithoutTextAndDoesNotCrash) {
+    if (QCoreApplication::instance()) GTEST_SKIP() << "this process already has a QGuiApplication";
+    const QImage text = PaintAll(*Load(TextMetafile()));
+    EXPECT_EQ(DarkPixels(text, QRect(0, 0, 96, 96)), 0);
+    const QImage shapes = PaintAll(*Load(MakeEmf({Rect(10, 10, 50, 50)})));
+    EXPECT_EQ(Pixel(shapes, 30, 30), kWhite);
+}
+
+// drawing.emf and drawing.wmf against Pillow's renderings through Windows
+// GDI. GDI draws without antialiasing, we with: the outline's pixels differ,
+// the rest agrees. For the 82-pixel pictures the outline is about 3 % of the
+// pixels, so a few levels; a shape misplaced by a tenth of the picture, a
+// lost fill or the wrong default brush costs 30 or more. (Pillow holds its
+// own GDI renderings to 2.0 and 2.1 for the WMF.)
+TEST_F(MetafileDrawing, RendersLikeWindows) {
+    struct Case {
+        const char* file;
+        const char* reference;
+        double bound;
+    };
+    const Case cases[] = {
+        {"drawing.emf", "drawing_emf_ref.png", 1.0},         // measured 0.19
+        {"drawing.emf", "drawing_emf_ref_72_144.png", 6.0},  // measured 4.23
+        {"drawing.wmf", "drawing_wmf_ref.png", 6.0},         // measured 3.56
+        {"drawing.wmf", "drawing_wmf_ref_144.png", 3.0},     // measured 1.96
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reference);
+        const Bytes bytes = ReadFile(kData + c.file);
+        const QImage reference(QString::fromStdString(kData + c.reference));
+        ASSERT_FALSE(reference.isNull());
+        const metafile::Layout layout = metafile::ReadLayout(bytes);
+        const QImage image = metafile::Render(bytes, layout, reference.width(), reference.height());
+        EXPECT_LT(MeanDifference(image, reference), c.bound);
+    }
+    // At the picture's own size (96 pixels per inch) the same drawing shows.
+    for (const char* file : {"drawing.emf", "drawing.wmf"}) {
+        SCOPED_TRACE(file);
+        const auto m = Load(ReadFile(kData + file));
+        ASSERT_EQ(m->Width(), 110);
+        ASSERT_EQ(m->Height(), 110);
+        const QImage image = PaintAll(*m);
+        EXPECT_EQ(Pixel(image, 55, 55), kRed);
+        EXPECT_EQ(qAlpha(Pixel(image, 2, 2)), 0);  // outside the circle
+    }
+}
+
+TEST_F(MetafileDrawing, PaintsAnyPartOfThePicture) {
+    const auto m = Load(ReadFile(kData + "drawing.emf"));
+    const QImage whole = PaintAll(*m);
+    std::vector<std::uint32_t> part(30 * 20, 0x12345678);
+    m->Paint(TRect{50, 40, 80, 60}, ArgbTarget{part.data(), 30});
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) ASSERT_EQ(part[std::size_t(y * 30 + x)], Pixel(whole, 50 + x, 40 + y));
+}
+
+// Every byte of the two sample files spoiled in turn: each result either
+// loads and paints, or is refused with the metafile message.
+TEST_F(MetafileDrawing, SurvivesSpoiledBytes) {
+    for (const char* file : {"drawing.emf", "drawing.wmf"}) {
+        SCOPED_TRACE(file);
+        const Bytes good = ReadFile(kData + file);
+        int loaded = 0, refused = 0;
+        for (std::size_t i = 0; i < good.size(); ++i) {
+            Bytes bad = good;
+            bad[i] ^= 0xFF;
+            TMetafile m;
+            try {
+                m.LoadFromBytes(FileBytes::Copy(bad));
+            } catch (const EInvalidGraphic& e) {
+                ASSERT_EQ(e.Message(), "Metafile is not valid");
+                ++refused;
+                continue;
+            }
+            ++loaded;
+            if (std::int64_t(m.Width()) * m.Height() <= 1024 * 1024) PaintAll(m);
+        }
+        EXPECT_GT(loaded, 0);
+        EXPECT_GT(refused, 0);
+    }
+}
