@@ -1,0 +1,15 @@
+#pragma once
+
+#include "picture/Bitmap.h"
+
+// The two pixel operations over a whole bitmap at once, row by row, giving
+// byte for byte what reading and writing one pixel at a time in raster order
+// gives. They use a few row buffers and never a copy of the picture. Neither
+// announces the change: the caller does.
+
+// Every pixel becomes the gray colour of its gray value.
+void GrayWholeBitmap(TBitmap& bitmap);
+
+// The in-place 3 x 3 high-pass filter on the red level; the bitmap is at
+// least 3 x 3.
+void HighPassWholeBitmap(TBitmap& bitmap);
