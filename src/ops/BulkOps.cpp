@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "ops/HighPassLanes.h"
+#include "ops/LevelRows.h"
 #include "ops/RowKernels.h"
 
 namespace {
@@ -130,16 +132,14 @@ namespace {
 //
 // What a written value reads back as depends on the bitmap (a colour table
 // stores the nearest entry), so one table gives, for every possible
-// unclamped value, the level the neighbours will read and the byte the row
-// writer stores.
+// unclamped value, the level the neighbours will read and the value.
 
 constexpr int kMinValue = -8 * 255;  // centre 0, eight neighbours 255
 constexpr int kMaxValue = 9 * 255;   // centre 255, neighbours 0
 constexpr int kBand = 4;             // rows in flight
 
 // One pixel of a band row: its partial sum A, then the result entry, whose
-// low byte is the level it reads back as and whose high byte is what the
-// row writer stores.
+// low byte is the level it reads back as and whose high byte is the value.
 struct Cell {
     std::int16_t partial;
     std::uint16_t result;
@@ -149,90 +149,6 @@ constexpr int kLevelByte = 2 + (std::endian::native == std::endian::little ? 0 :
 constexpr int kOutByte = 2 + (std::endian::native == std::endian::little ? 1 : 0);
 
 inline unsigned LevelAt(const Cell* row, int x) { return reinterpret_cast<const std::uint8_t*>(row + x)[kLevelByte]; }
-
-// How one bitmap's pixels give levels and take results.
-class LevelCodec {
-public:
-    LevelCodec(TBitmap& b, const RowKernels& k) : b_(b), k_(k), bits_(b.BitCount()) {
-        for (int v = 0; v < 256; ++v) {
-            stored_[v] = b.Encode(GrayColor(v));
-            storedLevel_[v] = RedOf(b.Decode(stored_[v]));
-        }
-        plainRgb_ = bits_ == 24 || HasPlainRgb32(b);
-        red_ = ChannelShift::Of(b.Format().masks.red);
-        if (bits_ <= 8) {
-            for (std::uint32_t raw = 0; raw < (1u << bits_); ++raw) levelOfRaw_[raw] = RedOf(b.Decode(raw));
-        } else if (bits_ == 16) {
-            levelOfRaw16_.resize(65536);
-            for (std::uint32_t raw = 0; raw < 65536; ++raw) levelOfRaw16_[raw] = red_.Expand(raw);
-        }
-    }
-
-    // The byte kept for result v: the raw value itself where it fits in a
-    // byte, else v, which Write turns into the raw value.
-    std::uint8_t OutByte(int v) const { return bits_ <= 8 ? std::uint8_t(stored_[v]) : std::uint8_t(v); }
-    std::uint8_t StoredLevel(int v) const { return storedLevel_[v]; }
-
-    // The levels of row y as the picture has them.
-    void Read(int y, std::uint8_t* out) const {
-        const std::uint8_t* row = b_.ScanLine(y);
-        const int w = b_.Width();
-        if (bits_ == 24) {
-            k_.pick(row, std::size_t(w), 3, 2, out);
-        } else if (bits_ == 32 && plainRgb_) {
-            k_.pick(row, std::size_t(w), 4, 2, out);
-        } else if (bits_ == 32) {
-            for (int x = 0; x < w; ++x) {
-                std::uint32_t raw;
-                std::memcpy(&raw, row + 4 * x, 4);
-                out[x] = red_.Expand(raw);
-            }
-        } else if (bits_ == 16) {
-            for (int x = 0; x < w; ++x) out[x] = levelOfRaw16_[std::uint32_t(row[2 * x]) | (std::uint32_t(row[2 * x + 1]) << 8)];
-        } else if (bits_ == 8) {
-            k_.lookup8(row, out, std::size_t(w), levelOfRaw_.data());
-        } else {
-            for (int x = 0; x < w; ++x) out[x] = levelOfRaw_[b_.RawPixel(x, y)];
-        }
-    }
-
-    // Stores the results of row y's interior from its cells.
-    void Write(int y, const Cell* cells, std::uint8_t* scratch) {
-        const int w = b_.Width();
-        const std::size_t n = std::size_t(w - 2);
-        const std::uint8_t* outBytes = reinterpret_cast<const std::uint8_t*>(cells + 1);
-        std::uint8_t* row = b_.ScanLine(y);
-        if (bits_ == 8) {
-            k_.pick(outBytes, n, 4, kOutByte, row + 1);
-            return;
-        }
-        k_.pick(outBytes, n, 4, kOutByte, scratch);
-        if (bits_ == 24) {
-            k_.spread24(scratch, n, row + 3);
-        } else if (bits_ == 32) {
-            for (std::size_t i = 0; i < n; ++i) std::memcpy(row + 4 * (i + 1), &stored_[scratch[i]], 4);
-        } else if (bits_ == 16) {
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::uint32_t raw = stored_[scratch[i]];
-                row[2 * (i + 1)] = std::uint8_t(raw);
-                row[2 * (i + 1) + 1] = std::uint8_t(raw >> 8);
-            }
-        } else {
-            for (std::size_t i = 0; i < n; ++i) b_.SetRawPixel(int(i) + 1, y, scratch[i]);
-        }
-    }
-
-private:
-    TBitmap& b_;
-    const RowKernels& k_;
-    int bits_;
-    bool plainRgb_ = false;
-    ChannelShift red_;
-    std::array<std::uint32_t, 256> stored_{};
-    std::array<std::uint8_t, 256> storedLevel_{};
-    std::array<std::uint8_t, 256> levelOfRaw_{};
-    std::vector<std::uint8_t> levelOfRaw16_;
-};
 
 // One step of row r of a band at wavefront time t, reading its left
 // neighbour from memory: for the ragged start and end of a band.
@@ -299,14 +215,18 @@ void FilterBandOf(int k, Cell* const* rows, const std::uint16_t* table, int w) {
 
 void HighPassWholeBitmap(TBitmap& b) {
     const RowKernels& k = Kernels();
+    LevelRows rows(b, k);
+    if (ActiveSimdLevel() == SimdLevel::Avx512) {
+        HighPassInLanes(rows, k);
+        return;
+    }
     const int w = b.Width(), h = b.Height();
-    LevelCodec codec(b, k);
 
-    // Entry for every unclamped value: (level read back) | (byte stored) << 8.
+    // Entry for every unclamped value: (level read back) | (value) << 8.
     std::vector<std::uint16_t> entries(std::size_t(kMaxValue - kMinValue + 1));
     for (int z = kMinValue; z <= kMaxValue; ++z) {
         const int v = std::clamp(z, 0, 255);
-        entries[std::size_t(z - kMinValue)] = std::uint16_t(codec.StoredLevel(v) | (codec.OutByte(v) << 8));
+        entries[std::size_t(z - kMinValue)] = std::uint16_t(rows.StoredLevels()[v] | (v << 8));
     }
     const std::uint16_t* table = entries.data() - kMinValue;
 
@@ -315,7 +235,7 @@ void HighPassWholeBitmap(TBitmap& b) {
     const std::size_t stride = std::size_t(w) + 32;
     std::vector<std::uint8_t> levelStore((kBand + 1) * stride);
     std::vector<Cell> cellStore((kBand + 1) * stride);
-    std::vector<std::uint8_t> scratch(stride);
+    std::vector<std::uint8_t> values(stride);
     std::uint8_t* levels[kBand + 1];
     Cell* cells[kBand + 1];
     for (int r = 0; r <= kBand; ++r) {
@@ -324,13 +244,13 @@ void HighPassWholeBitmap(TBitmap& b) {
     }
 
     // Row 0 is border: it reads as the picture has it.
-    codec.Read(0, levels[0]);
+    rows.Read(0, levels[0]);
     for (int x = 0; x < w; ++x) cells[0][x].result = levels[0][x];
-    codec.Read(1, levels[0]);
+    rows.Read(1, levels[0]);
 
     for (int y0 = 1; y0 <= h - 2; y0 += kBand) {
         const int n = std::min(kBand, h - 1 - y0);
-        for (int r = 1; r <= n; ++r) codec.Read(y0 + r, levels[r]);
+        for (int r = 1; r <= n; ++r) rows.Read(y0 + r, levels[r]);
         for (int r = 0; r < n; ++r) {
             Cell* own = cells[r + 1];
             k.partialSums(levels[r], levels[r + 1], 1, w - 1, reinterpret_cast<std::int16_t*>(own));
@@ -339,7 +259,11 @@ void HighPassWholeBitmap(TBitmap& b) {
             own[w - 1].result = levels[r][w - 1];
         }
         FilterBandOf(n, cells, table, w);
-        for (int r = 0; r < n; ++r) codec.Write(y0 + r, cells[r + 1], scratch.data());
+        for (int r = 0; r < n; ++r) {
+            k.pick(reinterpret_cast<const std::uint8_t*>(cells[r + 1] + 1), std::size_t(w - 2), 4, kOutByte,
+                   values.data() + 1);
+            rows.WriteInterior(y0 + r, values.data());
+        }
         // The band's last row is above the next band; the row below it is
         // the next band's first.
         std::swap(cells[0], cells[n]);

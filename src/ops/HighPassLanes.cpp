@@ -1,0 +1,242 @@
+#include "ops/HighPassLanes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+
+// How it works. Pixel (x, y) needs its left neighbour and the three pixels
+// above already filtered, so row y may run two pixels behind row y - 1. A
+// band of 32 rows is worked as such a wavefront: at step t, lane r of a
+// register holds row r of the band at column x = t - 2r. Then
+//   left neighbour of lane r at step t    = lane r at step t - 1,
+//   up-left, up, up-right of lane r       = lane r - 1 at steps t - 3, t - 2, t - 1,
+// so every step is a handful of whole-register operations on the three
+// steps before it: 32 pixels at once, with no per-pixel dependency chain.
+// Lane 0 gets its three pixels above from the row above the band, folded
+// into its partial sums beforehand.
+//
+// The parts that need no filtered neighbour (9 x centre minus the right one
+// and the three below) are computed for 32 rows x 32 steps, turned from rows
+// into steps by a transpose, and the results turned back the same way.
+// Lanes outside the interior compute values that nothing uses, except at
+// the border columns 0 and W - 1, whose levels are put in place of them.
+
+#define LANES_FN __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))
+
+namespace {
+
+constexpr int kLanes = 32;
+constexpr int kMargin = 128;  // columns before and after each row buffer
+
+// Index vectors for a 32 x 32 transpose of 16-bit words in five rounds;
+// round j swaps bit j of the row number with bit j of the column number.
+struct TransposeIndices {
+    alignas(64) std::int16_t low[5][kLanes];
+    alignas(64) std::int16_t high[5][kLanes];
+    alignas(64) std::int16_t shiftUp[kLanes];  // lane r takes lane r - 1
+
+    TransposeIndices() {
+        for (int j = 0; j < 5; ++j) {
+            const int step = 1 << j;
+            for (int c = 0; c < kLanes; ++c) {
+                const bool bit = (c & step) != 0;
+                low[j][c] = std::int16_t(bit ? kLanes + c - step : c);
+                high[j][c] = std::int16_t(bit ? kLanes + c : c + step);
+            }
+        }
+        for (int c = 0; c < kLanes; ++c) shiftUp[c] = std::int16_t(c == 0 ? 0 : c - 1);
+    }
+};
+
+const TransposeIndices kIndices;
+
+// Rounds 0..3 pair registers less than 16 apart, so each half of the matrix
+// goes through them in registers; round 4 then pairs the halves.
+LANES_FN __attribute__((always_inline)) inline void TransposeHalf(__m512i* m) {
+    __m512i v[16];
+#pragma GCC unroll 16
+    for (int r = 0; r < 16; ++r) v[r] = m[r];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        const int step = 1 << j;
+        const __m512i low = _mm512_load_si512(kIndices.low[j]);
+        const __m512i high = _mm512_load_si512(kIndices.high[j]);
+#pragma GCC unroll 16
+        for (int r = 0; r < 16; ++r) {
+            if (r & step) continue;
+            const __m512i a = v[r], b = v[r + step];
+            v[r] = _mm512_permutex2var_epi16(a, low, b);
+            v[r + step] = _mm512_permutex2var_epi16(a, high, b);
+        }
+    }
+#pragma GCC unroll 16
+    for (int r = 0; r < 16; ++r) m[r] = v[r];
+}
+
+LANES_FN void Transpose(__m512i* m) {
+    TransposeHalf(m);
+    TransposeHalf(m + 16);
+    const __m512i low = _mm512_load_si512(kIndices.low[4]);
+    const __m512i high = _mm512_load_si512(kIndices.high[4]);
+#pragma GCC unroll 16
+    for (int r = 0; r < 16; ++r) {
+        const __m512i a = m[r], b = m[r + 16];
+        m[r] = _mm512_permutex2var_epi16(a, low, b);
+        m[r + 16] = _mm512_permutex2var_epi16(a, high, b);
+    }
+}
+
+LANES_FN inline __m512i Widen(const std::uint8_t* p) {
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+// The level each result v (0..255 in a 16-bit lane) reads back as: a
+// 256-byte table in four registers.
+struct StoredLevelTable {
+    __m512i part[4];
+
+    LANES_FN __m512i Apply(__m512i v) const {
+        const __m512i low = _mm512_permutex2var_epi8(part[0], v, part[1]);
+        const __m512i high = _mm512_permutex2var_epi8(part[2], v, part[3]);
+        const __m512i both = _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+        return _mm512_and_si512(both, _mm512_set1_epi16(0x00FF));
+    }
+};
+
+// The chain's memory between steps: the levels the band's pixels read back
+// as at the last three steps.
+struct Recent {
+    __m512i s1, s2, s3;
+};
+
+struct Borders {
+    __m512i left;   // lane r: level of row r at column 0
+    __m512i right;  // lane r: level of row r at column W - 1
+    int lastColumn;
+};
+
+// Steps t0 .. t0 + 31. On entry m[j] holds the partial sums of step t0 + j;
+// on return the results v.
+template <bool kExact, bool kAtBorder>
+LANES_FN void Steps(__m512i* m, int t0, Recent& c, const StoredLevelTable& table, const Borders& borders) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i top = _mm512_set1_epi16(255);
+    const __m512i shiftUp = _mm512_load_si512(kIndices.shiftUp);
+    constexpr __mmask32 kNotLane0 = 0xFFFFFFFEu;
+    for (int j = 0; j < kLanes; ++j) {
+        // Up-left and up (lane r - 1 two and three steps ago) are ready
+        // early; only up-right and the left neighbour wait for the last step.
+        const __m512i older = _mm512_maskz_permutexvar_epi16(kNotLane0, shiftUp, _mm512_add_epi16(c.s2, c.s3));
+        const __m512i partial = _mm512_sub_epi16(_mm512_sub_epi16(m[j], older), c.s1);
+        const __m512i upRight = _mm512_maskz_permutexvar_epi16(kNotLane0, shiftUp, c.s1);
+        const __m512i v = _mm512_min_epi16(_mm512_max_epi16(_mm512_sub_epi16(partial, upRight), zero), top);
+        __m512i s = v;
+        if constexpr (!kExact) s = table.Apply(v);
+        if constexpr (kAtBorder) {
+            const int t = t0 + j;
+            std::uint32_t atLeft = 0, atRight = 0;
+            if (t % 2 == 0 && t / 2 < kLanes) atLeft = 1u << (t / 2);
+            const int d = t - borders.lastColumn;
+            if (d >= 0 && d % 2 == 0 && d / 2 < kLanes) atRight = 1u << (d / 2);
+            s = _mm512_mask_mov_epi16(s, __mmask32(atLeft), borders.left);
+            s = _mm512_mask_mov_epi16(s, __mmask32(atRight), borders.right);
+        }
+        m[j] = v;
+        c.s3 = c.s2;
+        c.s2 = c.s1;
+        c.s1 = s;
+    }
+}
+
+template <bool kExact>
+LANES_FN void FilterBand(const std::uint8_t* const* levels, const std::uint8_t* above, std::uint8_t* const* out, int n,
+                         int w, const StoredLevelTable& table) {
+    alignas(64) std::int16_t edge[2][kLanes];
+    for (int r = 0; r < kLanes; ++r) {
+        edge[0][r] = levels[r][0];
+        edge[1][r] = levels[r][w - 1];
+    }
+    const Borders borders{_mm512_load_si512(edge[0]), _mm512_load_si512(edge[1]), w - 1};
+    // Before step 1 only lane 0's left neighbour matters: column 0 of row 0.
+    Recent c{_mm512_maskz_mov_epi16(1, borders.left), _mm512_setzero_si512(), _mm512_setzero_si512()};
+
+    const int lastStep = (w - 2) + 2 * (n - 1);
+    __m512i m[kLanes];
+    for (int t0 = 1; t0 <= lastStep; t0 += kLanes) {
+        for (int r = 0; r < kLanes; ++r) {
+            const int x0 = t0 - 2 * r;
+            const std::uint8_t* here = levels[r] + x0;
+            const std::uint8_t* below = levels[r + 1] + x0;
+            const __m512i centre = Widen(here);
+            const __m512i others = _mm512_add_epi16(_mm512_add_epi16(Widen(here + 1), Widen(below - 1)),
+                                                    _mm512_add_epi16(Widen(below), Widen(below + 1)));
+            __m512i p = _mm512_sub_epi16(_mm512_add_epi16(_mm512_slli_epi16(centre, 3), centre), others);
+            if (r == 0) {
+                const std::uint8_t* a = above + x0;
+                p = _mm512_sub_epi16(p, _mm512_add_epi16(_mm512_add_epi16(Widen(a - 1), Widen(a)), Widen(a + 1)));
+            }
+            m[r] = p;
+        }
+        Transpose(m);
+        const bool atBorder = t0 <= 2 * (n - 1) || t0 + kLanes - 1 >= w - 1;
+        if (atBorder) Steps<kExact, true>(m, t0, c, table, borders);
+        else Steps<kExact, false>(m, t0, c, table, borders);
+        Transpose(m);
+        for (int r = 0; r < n; ++r)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[r] + t0 - 2 * r), _mm512_maskz_cvtepi16_epi8(__mmask32(0xFFFFFFFFu), m[r]));
+    }
+}
+
+}  // namespace
+
+LANES_FN void HighPassInLanes(LevelRows& rows, const RowKernels& k) {
+    const int w = rows.Width(), h = rows.Height();
+    const std::size_t stride = (std::size_t(w) + 2 * kMargin + 63) / 64 * 64;
+    // Levels of the band's rows and the row below it; the levels of the row
+    // above the band as they read now; the band's results.
+    std::vector<std::uint8_t> levelStore((kLanes + 1) * stride);
+    std::vector<std::uint8_t> aboveStore(stride);
+    std::vector<std::uint8_t> outStore(kLanes * stride);
+    const std::uint8_t* levelsIn[kLanes + 1];
+    std::uint8_t* levels[kLanes + 1];
+    std::uint8_t* out[kLanes];
+    for (int r = 0; r <= kLanes; ++r) levels[r] = levelStore.data() + std::size_t(r) * stride + kMargin;
+    for (int r = 0; r < kLanes; ++r) out[r] = outStore.data() + std::size_t(r) * stride + kMargin;
+    std::uint8_t* above = aboveStore.data() + kMargin;
+
+    StoredLevelTable table;
+    for (int i = 0; i < 4; ++i) table.part[i] = _mm512_loadu_si512(rows.StoredLevels() + 64 * i);
+    const bool exact = rows.StoresLevelsExactly();
+
+    // Row 0 is border: it reads as the picture has it.
+    rows.Read(0, above);
+    rows.Read(1, levels[0]);
+    for (int y0 = 1; y0 <= h - 2; y0 += kLanes) {
+        const int n = std::min(kLanes, h - 1 - y0);
+        for (int r = 1; r <= n; ++r) rows.Read(y0 + r, levels[r]);
+        for (int r = 0; r <= kLanes; ++r) levelsIn[r] = levels[r];
+        if (exact) FilterBand<true>(levelsIn, above, out, n, w, table);
+        else FilterBand<false>(levelsIn, above, out, n, w, table);
+        for (int r = 0; r < n; ++r) rows.WriteInterior(y0 + r, out[r]);
+        if (y0 + n <= h - 2) {
+            // The band's last row, as it now reads, is above the next band;
+            // the row below the band is the next band's first.
+            const std::uint8_t* last = out[n - 1];
+            if (exact) std::memcpy(above + 1, last + 1, std::size_t(w - 2));
+            else k.lookup8(last + 1, above + 1, std::size_t(w - 2), rows.StoredLevels());
+            above[0] = levels[n - 1][0];
+            above[w - 1] = levels[n - 1][w - 1];
+            std::swap(levels[0], levels[n]);
+        }
+    }
+}
+
+#else
+
+void HighPassInLanes(LevelRows&, const RowKernels&) {}
+
+#endif
