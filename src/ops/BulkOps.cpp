@@ -88,6 +88,13 @@ void GrayWholeBitmap(TBitmap& b) {
         } else {
             GrayMasked32(b);
         }
+    } else if (bits == 16 && std::uint64_t(w) * std::uint64_t(h) < 65536) {
+        // Fewer pixels than raw values: decoding each pixel is cheaper than
+        // a table of them all.
+        std::array<std::uint32_t, 256> stored;
+        for (int g = 0; g < 256; ++g) stored[g] = b.Encode(GrayColor(g));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) b.SetRawPixel(x, y, stored[GrayValue(b.Decode(b.RawPixel(x, y)))]);
     } else if (bits == 16) {
         const std::vector<std::uint32_t> table = GrayRawTable(b);
         for (int y = 0; y < h; ++y) {
@@ -213,13 +220,10 @@ void FilterBandOf(int k, Cell* const* rows, const std::uint16_t* table, int w) {
 
 }  // namespace
 
-void HighPassWholeBitmap(TBitmap& b) {
+bool HighPassWholeBitmap(TBitmap& b) {
     const RowKernels& k = Kernels();
     LevelRows rows(b, k);
-    if (ActiveSimdLevel() == SimdLevel::Avx512) {
-        HighPassInLanes(rows, k);
-        return;
-    }
+    if (ActiveSimdLevel() == SimdLevel::Avx512) return HighPassInLanes(rows, k);
     const int w = b.Width(), h = b.Height();
 
     // Entry for every unclamped value: (level read back) | (value) << 8.
@@ -232,13 +236,17 @@ void HighPassWholeBitmap(TBitmap& b) {
 
     // Row buffers: the picture's levels of the band's rows and the row below
     // it, and the cells of the row above the band and of the band's rows.
+    // A picture only a few rows high needs fewer.
+    const int band = std::min(kBand, h - 2);
     const std::size_t stride = std::size_t(w) + 32;
-    std::vector<std::uint8_t> levelStore((kBand + 1) * stride);
-    std::vector<Cell> cellStore((kBand + 1) * stride);
-    std::vector<std::uint8_t> values(stride);
-    std::uint8_t* levels[kBand + 1];
-    Cell* cells[kBand + 1];
-    for (int r = 0; r <= kBand; ++r) {
+    std::vector<std::uint8_t> levelStore, values;
+    std::vector<Cell> cellStore;
+    if (!TryResize(levelStore, std::size_t(band + 1) * stride) || !TryResize(cellStore, std::size_t(band + 1) * stride) ||
+        !TryResize(values, stride))
+        return false;
+    std::uint8_t* levels[kBand + 1] = {};
+    Cell* cells[kBand + 1] = {};
+    for (int r = 0; r <= band; ++r) {
         levels[r] = levelStore.data() + std::size_t(r) * stride;
         cells[r] = cellStore.data() + std::size_t(r) * stride;
     }
@@ -249,7 +257,7 @@ void HighPassWholeBitmap(TBitmap& b) {
     rows.Read(1, levels[0]);
 
     for (int y0 = 1; y0 <= h - 2; y0 += kBand) {
-        const int n = std::min(kBand, h - 1 - y0);
+        const int n = std::min(band, h - 1 - y0);
         for (int r = 1; r <= n; ++r) rows.Read(y0 + r, levels[r]);
         for (int r = 0; r < n; ++r) {
             Cell* own = cells[r + 1];
@@ -269,4 +277,5 @@ void HighPassWholeBitmap(TBitmap& b) {
         std::swap(cells[0], cells[n]);
         std::swap(levels[0], levels[n]);
     }
+    return true;
 }

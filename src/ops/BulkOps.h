@@ -11,5 +11,7 @@
 void GrayWholeBitmap(TBitmap& bitmap);
 
 // The in-place 3 x 3 high-pass filter on the red level; the bitmap is at
-// least 3 x 3.
-void HighPassWholeBitmap(TBitmap& bitmap);
+// least 3 x 3. Returns false, having changed nothing, when its row buffers
+// cannot be had (a picture of enormous width): the caller then goes pixel
+// by pixel, which needs none.
+bool HighPassWholeBitmap(TBitmap& bitmap);

@@ -193,20 +193,25 @@ LANES_FN void FilterBand(const std::uint8_t* const* levels, const std::uint8_t* 
 
 }  // namespace
 
-LANES_FN void HighPassInLanes(LevelRows& rows, const RowKernels& k) {
+LANES_FN bool HighPassInLanes(LevelRows& rows, const RowKernels& k) {
     const int w = rows.Width(), h = rows.Height();
     const std::size_t stride = (std::size_t(w) + 2 * kMargin + 63) / 64 * 64;
     // Levels of the band's rows and the row below it; the levels of the row
-    // above the band as they read now; the band's results.
-    std::vector<std::uint8_t> levelStore((kLanes + 1) * stride);
-    std::vector<std::uint8_t> aboveStore(stride);
-    std::vector<std::uint8_t> outStore(kLanes * stride);
+    // above the band as they read now; the band's results. A picture only a
+    // few rows high needs fewer rows: the lanes past its last row all read
+    // one spare row, and what they compute is not used.
+    const int band = std::min(kLanes, h - 2);
+    std::vector<std::uint8_t> levelStore, outStore;
+    if (!TryResize(levelStore, std::size_t(band + 3) * stride) || !TryResize(outStore, std::size_t(band) * stride))
+        return false;
     const std::uint8_t* levelsIn[kLanes + 1];
     std::uint8_t* levels[kLanes + 1];
-    std::uint8_t* out[kLanes];
-    for (int r = 0; r <= kLanes; ++r) levels[r] = levelStore.data() + std::size_t(r) * stride + kMargin;
-    for (int r = 0; r < kLanes; ++r) out[r] = outStore.data() + std::size_t(r) * stride + kMargin;
-    std::uint8_t* above = aboveStore.data() + kMargin;
+    std::uint8_t* out[kLanes] = {};
+    std::uint8_t* spare = levelStore.data() + std::size_t(band + 2) * stride + kMargin;
+    for (int r = 0; r <= kLanes; ++r)
+        levels[r] = r <= band ? levelStore.data() + std::size_t(r) * stride + kMargin : spare;
+    for (int r = 0; r < band; ++r) out[r] = outStore.data() + std::size_t(r) * stride + kMargin;
+    std::uint8_t* above = levelStore.data() + std::size_t(band + 1) * stride + kMargin;
 
     StoredLevelTable table;
     for (int i = 0; i < 4; ++i) table.part[i] = _mm512_loadu_si512(rows.StoredLevels() + 64 * i);
@@ -216,7 +221,7 @@ LANES_FN void HighPassInLanes(LevelRows& rows, const RowKernels& k) {
     rows.Read(0, above);
     rows.Read(1, levels[0]);
     for (int y0 = 1; y0 <= h - 2; y0 += kLanes) {
-        const int n = std::min(kLanes, h - 1 - y0);
+        const int n = std::min(band, h - 1 - y0);
         for (int r = 1; r <= n; ++r) rows.Read(y0 + r, levels[r]);
         for (int r = 0; r <= kLanes; ++r) levelsIn[r] = levels[r];
         if (exact) FilterBand<true>(levelsIn, above, out, n, w, table);
@@ -233,10 +238,11 @@ LANES_FN void HighPassInLanes(LevelRows& rows, const RowKernels& k) {
             std::swap(levels[0], levels[n]);
         }
     }
+    return true;
 }
 
 #else
 
-void HighPassInLanes(LevelRows&, const RowKernels&) {}
+bool HighPassInLanes(LevelRows&, const RowKernels&) { return false; }
 
 #endif

@@ -15,7 +15,9 @@ LevelRows::LevelRows(TBitmap& b, const RowKernels& k) : b_(b), k_(k), bits_(b.Bi
     red_ = ChannelShift::Of(m.red);
     if (bits_ <= 8) {
         for (std::uint32_t raw = 0; raw < (1u << bits_); ++raw) levelOfRaw_[raw] = RedOf(b.Decode(raw));
-    } else if (bits_ == 16) {
+    } else if (bits_ == 16 && std::uint64_t(b.Width()) * std::uint64_t(b.Height()) >= 65536) {
+        // Worth a table only when the picture has more pixels than it has
+        // entries.
         levelOfRaw16_.resize(65536);
         for (std::uint32_t raw = 0; raw < 65536; ++raw) levelOfRaw16_[raw] = red_.Expand(raw);
     }
@@ -35,8 +37,10 @@ void LevelRows::Read(int y, std::uint8_t* out) const {
             out[x] = red_.Expand(raw);
         }
     } else if (bits_ == 16) {
-        for (int x = 0; x < w; ++x)
-            out[x] = levelOfRaw16_[std::uint32_t(row[2 * x]) | (std::uint32_t(row[2 * x + 1]) << 8)];
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t raw = std::uint32_t(row[2 * x]) | (std::uint32_t(row[2 * x + 1]) << 8);
+            out[x] = levelOfRaw16_.empty() ? red_.Expand(raw) : levelOfRaw16_[raw];
+        }
     } else if (bits_ == 8) {
         k_.lookup8(row, out, std::size_t(w), levelOfRaw_.data());
     } else {

@@ -47,7 +47,10 @@ void HighPassFilter(PixelSurface& s) {
         HighPassFilterPerPixel(s);
         return;
     }
-    HighPassWholeBitmap(*b);
+    if (!HighPassWholeBitmap(*b)) {
+        HighPassFilterPerPixel(s);
+        return;
+    }
     b->Modified(TRect{1, 1, w - 1, h - 1});
 }
 

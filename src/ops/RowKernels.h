@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <vector>
 
 enum class SimdLevel { Plain, Avx2, Avx512 };
 
@@ -38,4 +41,17 @@ struct RowKernels {
 };
 
 const RowKernels& Kernels();
+
+// Sizes a row buffer; false when the memory cannot be had.
+template <class T>
+bool TryResize(std::vector<T>& buffer, std::size_t n) {
+    try {
+        buffer.resize(n);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
 const RowKernels& KernelsFor(SimdLevel level);

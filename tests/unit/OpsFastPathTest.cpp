@@ -191,17 +191,29 @@ TEST_F(FastPathTest, SmallSizesOfEveryLayout) {
 }
 
 // Widths around the vector widths (16, 32 and 64 pixels) and heights that
-// leave every remainder of the band of rows, so that both ends of each row
-// and of each band are ragged.
+// leave every remainder of a band of rows (4 and 32 rows are worked at
+// once), so that both ends of each row and of each band are ragged.
 TEST_F(FastPathTest, RaggedSizesOfEveryLayout) {
     std::mt19937 rng(2);
     const int widths[] = {7, 17, 18, 33, 34, 35, 66, 67, 97, 130};
+    const int heights[] = {33, 34, 35, 36, 37, 66, 67, 70, 99, 100};
     for (const Layout& layout : Layouts()) {
-        for (int w : widths) {
-            const int h = 3 + int(rng() % 12);
+        for (int i = 0; i < 10; ++i) {
+            const int w = widths[i], h = i % 2 ? heights[i] : 3 + int(rng() % 12);
             SCOPED_TRACE(layout.name + " " + std::to_string(w) + " x " + std::to_string(h));
             ExpectSameAsDefinition(*RandomBitmap(layout, w, h, rng));
         }
+    }
+}
+
+// Pictures with more pixels than a 16-bit pixel has values are worked
+// through tables of all the values.
+TEST_F(FastPathTest, LargeSixteenBitPictures) {
+    std::mt19937 rng(5);
+    for (const Layout& layout : Layouts()) {
+        if (layout.bits != 16) continue;
+        SCOPED_TRACE(layout.name);
+        ExpectSameAsDefinition(*RandomBitmap(layout, 331, 199, rng));
     }
 }
 
