@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PICTOVAL_X86_KERNELS 1
@@ -184,29 +185,30 @@ AVX2_FN void Gray32Avx2(std::uint8_t* p, std::size_t pixels, std::uint32_t orMas
     Gray32Plain(p, pixels - i, orMask);
 }
 
-// A 256-entry table as 16 rows of 16: vpshufb looks up the low nibble in all
-// rows, then a tree of blends on the four high bits keeps the right row.
-struct NibbleTable {
-    __m256i rows[16];
-};
-
-AVX2_FN inline __m256i LookupNibbles(const NibbleTable& t, __m256i x) {
-    const __m256i low = _mm256_and_si256(x, _mm256_set1_epi8(0x0F));
-    __m256i level[16];
-    for (int r = 0; r < 16; ++r) level[r] = _mm256_shuffle_epi8(t.rows[r], low);
-    // Bit 4 + s of each byte moved to its top bit, which vpblendvb tests.
-    const __m256i select[4] = {_mm256_slli_epi16(x, 3), _mm256_slli_epi16(x, 2), _mm256_slli_epi16(x, 1), x};
-    for (int bit = 0, n = 8; n >= 1; ++bit, n /= 2)
-        for (int r = 0; r < n; ++r) level[r] = _mm256_blendv_epi8(level[2 * r], level[2 * r + 1], select[bit]);
-    return level[0];
-}
-
+// A 256-entry table as 16 rows of 16, 64 bytes at a time: vpshufb looks up
+// the low nibble in every row, and a blend keeps the row named by the high
+// nibble.
 AVX2_FN void Lookup8Avx2(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table) {
-    NibbleTable t;
-    for (int r = 0; r < 16; ++r)
-        t.rows[r] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * r)));
+    alignas(32) std::uint8_t rowNumbers[16][32];
+    for (int k = 0; k < 16; ++k) std::memset(rowNumbers[k], k, 32);
+    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
     std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) Store256(dst + i, LookupNibbles(t, Load256(src + i)));
+    for (; i + 64 <= n; i += 64) {
+        const __m256i x0 = Load256(src + i), x1 = Load256(src + i + 32);
+        const __m256i low0 = _mm256_and_si256(x0, lowNibble), low1 = _mm256_and_si256(x1, lowNibble);
+        const __m256i high0 = _mm256_and_si256(_mm256_srli_epi16(x0, 4), lowNibble);
+        const __m256i high1 = _mm256_and_si256(_mm256_srli_epi16(x1, 4), lowNibble);
+        __m256i r0 = _mm256_setzero_si256(), r1 = _mm256_setzero_si256();
+        for (int k = 0; k < 16; ++k) {
+            const __m256i row =
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
+            const __m256i number = Load256(rowNumbers[k]);
+            r0 = _mm256_blendv_epi8(r0, _mm256_shuffle_epi8(row, low0), _mm256_cmpeq_epi8(high0, number));
+            r1 = _mm256_blendv_epi8(r1, _mm256_shuffle_epi8(row, low1), _mm256_cmpeq_epi8(high1, number));
+        }
+        Store256(dst + i, r0);
+        Store256(dst + i + 32, r1);
+    }
     Lookup8Plain(src + i, dst + i, n - i, table);
 }
 
