@@ -194,17 +194,17 @@ void StepsInside(Cell* const* rowsIn, const std::uint16_t* table, int t0, int t1
 
 template <int K>
 void FilterBand(Cell* const* rows, const std::uint16_t* table, int w) {
-    const int last = w - 2;                 // last interior column
-    const int final = last + 2 * (K - 1);   // the step that ends the lowest row
-    const int inside = 1 + 2 * (K - 1);     // first step with every row inside
+    const int last = w - 2;                   // last interior column
+    const int lastStep = last + 2 * (K - 1);  // the step that ends the lowest row
+    const int inside = 1 + 2 * (K - 1);       // first step with every row inside
     int t = 1;
-    for (; t < std::min(inside, final + 1); ++t)
+    for (; t < std::min(inside, lastStep + 1); ++t)
         for (int r = 0; r < K; ++r) StepFromMemory(rows, table, t, r, last);
     if (t <= last) {
         StepsInside<K>(rows, table, t, last + 1, std::make_integer_sequence<int, K>());
         t = last + 1;
     }
-    for (; t <= final; ++t)
+    for (; t <= lastStep; ++t)
         for (int r = 0; r < K; ++r) StepFromMemory(rows, table, t, r, last);
 }
 

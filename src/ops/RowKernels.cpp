@@ -55,12 +55,7 @@ void PartialSumsPlain(const std::uint8_t* here, const std::uint8_t* below, int x
     }
 }
 
-void HighBytesPlain(const std::uint16_t* words, std::size_t n, std::uint8_t* out) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = std::uint8_t(words[i] >> 8);
-}
-
-constexpr RowKernels kPlain{Gray24Plain, Gray32Plain, Lookup8Plain, PickPlain, Spread24Plain, PartialSumsPlain,
-                            HighBytesPlain};
+constexpr RowKernels kPlain{Gray24Plain, Gray32Plain, Lookup8Plain, PickPlain, Spread24Plain, PartialSumsPlain};
 
 #ifdef PICTOVAL_X86_KERNELS
 
@@ -278,18 +273,7 @@ AVX2_FN void PartialSumsAvx2(const std::uint8_t* here, const std::uint8_t* below
     PartialSumsPlain(here, below, x, x1, pairs);
 }
 
-AVX2_FN void HighBytesAvx2(const std::uint16_t* words, std::size_t n, std::uint8_t* out) {
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const __m256i a = _mm256_srli_epi16(Load256(words + i), 8);
-        const __m256i b = _mm256_srli_epi16(Load256(words + i + 16), 8);
-        Store256(out + i, _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
-    }
-    HighBytesPlain(words + i, n - i, out + i);
-}
-
-constexpr RowKernels kAvx2{Gray24Avx2, Gray32Avx2, Lookup8Avx2, PickAvx2, Spread24Avx2, PartialSumsAvx2,
-                           HighBytesAvx2};
+constexpr RowKernels kAvx2{Gray24Avx2, Gray32Avx2, Lookup8Avx2, PickAvx2, Spread24Avx2, PartialSumsAvx2};
 
 // ---------------------------------------------------------------------------
 // AVX-512 with byte permutes (VBMI): a 256-entry table is four registers, and
@@ -316,8 +300,7 @@ AVX512_FN void Lookup8Avx512(const std::uint8_t* src, std::uint8_t* dst, std::si
     }
 }
 
-constexpr RowKernels kAvx512{Gray24Avx2, Gray32Avx2, Lookup8Avx512, PickAvx2, Spread24Avx2, PartialSumsAvx2,
-                             HighBytesAvx2};
+constexpr RowKernels kAvx512{Gray24Avx2, Gray32Avx2, Lookup8Avx512, PickAvx2, Spread24Avx2, PartialSumsAvx2};
 
 SimdLevel DetectSimdLevel() {
     __builtin_cpu_init();

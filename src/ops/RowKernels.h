@@ -36,8 +36,6 @@ struct RowKernels {
     // For x in [x0, x1): pairs[2x] = 9 here[x] - here[x + 1] - below[x - 1] - below[x] - below[x + 1]
     // and pairs[2x + 1] = 0.
     void (*partialSums)(const std::uint8_t* here, const std::uint8_t* below, int x0, int x1, std::int16_t* pairs);
-    // Bytes 1 of 16-bit words: out[i] = words[i] >> 8.
-    void (*highBytes)(const std::uint16_t* words, std::size_t n, std::uint8_t* out);
 };
 
 const RowKernels& Kernels();
