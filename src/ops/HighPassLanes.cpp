@@ -34,6 +34,7 @@ constexpr int kLanes = 32;
 constexpr int kGroups = 2;              // registers of 32 rows in flight
 constexpr int kBand = kGroups * kLanes;  // rows per band
 constexpr int kMargin = 2 * kBand + 64;  // columns before and after each row buffer
+constexpr int kPrefetch = 256;           // columns ahead
 
 // Index vectors for a 32 x 32 transpose of 16-bit words in five rounds;
 // round j swaps bit j of the row number with bit j of the column number.
@@ -209,6 +210,9 @@ LANES_FN void FilterBand(const std::uint8_t* const* levels, const std::uint8_t* 
                 const int x0 = t0 - 2 * row;
                 const std::uint8_t* here = levels[row] + x0;
                 const std::uint8_t* below = levels[row + 1] + x0;
+                // More rows are read side by side than the processor's
+                // prefetcher follows.
+                _mm_prefetch(reinterpret_cast<const char*>(here + kPrefetch), _MM_HINT_T0);
                 const __m512i centre = Widen(here);
                 const __m512i others = _mm512_add_epi16(_mm512_add_epi16(Widen(here + 1), Widen(below - 1)),
                                                         _mm512_add_epi16(Widen(below), Widen(below + 1)));
