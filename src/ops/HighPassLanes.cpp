@@ -11,14 +11,16 @@
 
 // How it works. Pixel (x, y) needs its left neighbour and the three pixels
 // above already filtered, so row y may run two pixels behind row y - 1. A
-// band of 32 rows is worked as such a wavefront: at step t, lane r of a
+// band of rows is worked as such a wavefront: at step t, lane r of a
 // register holds row r of the band at column x = t - 2r. Then
 //   left neighbour of lane r at step t    = lane r at step t - 1,
 //   up-left, up, up-right of lane r       = lane r - 1 at steps t - 3, t - 2, t - 1,
 // so every step is a handful of whole-register operations on the three
 // steps before it: 32 pixels at once, with no per-pixel dependency chain.
 // Lane 0 gets its three pixels above from the row above the band, folded
-// into its partial sums beforehand.
+// into its partial sums beforehand. Two registers (64 rows) run side by
+// side, the second 64 steps behind the first, its lane 0 taking lane 31 of
+// the first: two independent chains keep the processor busier.
 //
 // The parts that need no filtered neighbour (9 x centre minus the right one
 // and the three below) are computed for 32 rows x 32 steps, turned from rows
