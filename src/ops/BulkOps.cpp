@@ -238,17 +238,17 @@ bool HighPassWholeBitmap(TBitmap& b) {
     // it, and the cells of the row above the band and of the band's rows.
     // A picture only a few rows high needs fewer.
     const int band = std::min(kBand, h - 2);
-    const std::size_t stride = std::size_t(w) + 32;
-    std::vector<std::uint8_t> levelStore, values;
-    std::vector<Cell> cellStore;
-    if (!TryResize(levelStore, std::size_t(band + 1) * stride) || !TryResize(cellStore, std::size_t(band + 1) * stride) ||
-        !TryResize(values, stride))
-        return false;
+    const std::size_t stride = (std::size_t(w) + 32) / 16 * 16;
+    PixelBuffer store;
+    if (!TryAllocateRows(store, std::size_t(band + 1) * stride * (1 + sizeof(Cell)) + stride)) return false;
     std::uint8_t* levels[kBand + 1] = {};
     Cell* cells[kBand + 1] = {};
+    Cell* cellStore = reinterpret_cast<Cell*>(store.data());
+    std::uint8_t* levelStore = store.data() + std::size_t(band + 1) * stride * sizeof(Cell);
+    std::uint8_t* values = levelStore + std::size_t(band + 1) * stride;
     for (int r = 0; r <= band; ++r) {
-        levels[r] = levelStore.data() + std::size_t(r) * stride;
-        cells[r] = cellStore.data() + std::size_t(r) * stride;
+        levels[r] = levelStore + std::size_t(r) * stride;
+        cells[r] = cellStore + std::size_t(r) * stride;
     }
 
     // Row 0 is border: it reads as the picture has it.
@@ -269,8 +269,8 @@ bool HighPassWholeBitmap(TBitmap& b) {
         FilterBandOf(n, cells, table, w);
         for (int r = 0; r < n; ++r) {
             k.pick(reinterpret_cast<const std::uint8_t*>(cells[r + 1] + 1), std::size_t(w - 2), 4, kOutByte,
-                   values.data() + 1);
-            rows.WriteInterior(y0 + r, values.data());
+                   values + 1);
+            rows.WriteInterior(y0 + r, values);
         }
         // The band's last row is above the next band; the row below it is
         // the next band's first.

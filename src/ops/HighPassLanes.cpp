@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -253,16 +251,16 @@ LANES_FN bool HighPassInLanes(LevelRows& rows, const RowKernels& k) {
     // one spare row, and what they compute is not used.
     const int band = std::min(kBand, h - 2);
     const std::size_t rowCount = std::size_t(band) * 2 + 3;
-    std::unique_ptr<std::uint8_t[]> store(new (std::nothrow) std::uint8_t[rowCount * stride]);
-    if (!store) return false;
+    PixelBuffer store;
+    if (!TryAllocateRows(store, rowCount * stride)) return false;
     // Only the columns 0 .. W - 1 of a row are ever written; what lanes
     // outside them read is not used, but is kept defined.
     for (std::size_t r = 0; r < rowCount; ++r) {
-        std::uint8_t* row = store.get() + r * stride;
+        std::uint8_t* row = store.data() + r * stride;
         std::memset(row, 0, kMargin);
         std::memset(row + kMargin + w, 0, stride - kMargin - std::size_t(w));
     }
-    const auto rowAt = [&](int r) { return store.get() + std::size_t(r) * stride + kMargin; };
+    const auto rowAt = [&](int r) { return store.data() + std::size_t(r) * stride + kMargin; };
     const std::uint8_t* levelsIn[kBand + 1];
     std::uint8_t* levels[kBand + 1];
     std::uint8_t* out[kBand] = {};

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
+
+#include "picture/Exceptions.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PICTOVAL_X86_KERNELS 1
@@ -339,3 +342,18 @@ const RowKernels& KernelsFor(SimdLevel level) {
 }
 
 const RowKernels& Kernels() { return KernelsFor(ActiveSimdLevel()); }
+
+bool TryAllocateRows(PixelBuffer& buffer, std::size_t bytes) {
+    constexpr std::size_t kSmall = std::size_t(64) << 10;
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    if (bytes > kSmall) {
+        if (bytes > std::numeric_limits<std::size_t>::max() - kHugePage) return false;
+        bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    }
+    try {
+        buffer = PixelBuffer(bytes);
+        return true;
+    } catch (const EOutOfResources&) {
+        return false;
+    }
+}

@@ -7,9 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
-#include <stdexcept>
-#include <vector>
+
+#include "picture/PixelBuffer.h"
 
 enum class SimdLevel { Plain, Avx2, Avx512 };
 
@@ -40,16 +39,10 @@ struct RowKernels {
 
 const RowKernels& Kernels();
 
-// Sizes a row buffer; false when the memory cannot be had.
-template <class T>
-bool TryResize(std::vector<T>& buffer, std::size_t n) {
-    try {
-        buffer.resize(n);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
-}
 const RowKernels& KernelsFor(SimdLevel level);
+
+// Memory for the row buffers of an operation, at least `bytes`; false when
+// it cannot be had. Beyond a small size it comes in whole huge pages, like a
+// picture's memory: an operation runs once per command, and faulting in
+// fresh 4 KiB pages would cost more than working the rows.
+bool TryAllocateRows(PixelBuffer& buffer, std::size_t bytes);
