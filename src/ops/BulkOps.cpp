@@ -146,7 +146,8 @@ constexpr int kMaxValue = 9 * 255;   // centre 255, neighbours 0
 constexpr int kBand = 4;             // rows in flight
 
 // One pixel of a band row: its partial sum A, then the result entry, whose
-// low byte is the level it reads back as and whose high byte is the value.
+// low byte is the level it reads back as and whose high byte is the value
+// (or the byte an 8-bit bitmap stores for it).
 struct Cell {
     std::int16_t partial;
     std::uint16_t result;
@@ -226,11 +227,14 @@ bool HighPassWholeBitmap(TBitmap& b) {
     if (ActiveSimdLevel() == SimdLevel::Avx512) return HighPassInLanes(rows, k);
     const int w = b.Width(), h = b.Height();
 
-    // Entry for every unclamped value: (level read back) | (value) << 8.
+    // Entry for every unclamped value: (level read back) | (value) << 8, or
+    // the stored byte in place of the value where the bitmap has one.
+    const bool bytes = rows.StoresBytes();
     std::vector<std::uint16_t> entries(std::size_t(kMaxValue - kMinValue + 1));
     for (int z = kMinValue; z <= kMaxValue; ++z) {
         const int v = std::clamp(z, 0, 255);
-        entries[std::size_t(z - kMinValue)] = std::uint16_t(rows.StoredLevels()[v] | (v << 8));
+        const int out = bytes ? rows.StoredBytes()[v] : v;
+        entries[std::size_t(z - kMinValue)] = std::uint16_t(rows.StoredLevels()[v] | (out << 8));
     }
     const std::uint16_t* table = entries.data() - kMinValue;
 
@@ -268,9 +272,13 @@ bool HighPassWholeBitmap(TBitmap& b) {
         }
         FilterBandOf(n, cells, table, w);
         for (int r = 0; r < n; ++r) {
-            k.pick(reinterpret_cast<const std::uint8_t*>(cells[r + 1] + 1), std::size_t(w - 2), 4, kOutByte,
-                   values + 1);
-            rows.WriteInterior(y0 + r, values);
+            const std::uint8_t* out = reinterpret_cast<const std::uint8_t*>(cells[r + 1] + 1) + kOutByte;
+            if (bytes) {
+                rows.WriteStoredBytes(y0 + r, out, sizeof(Cell));
+            } else {
+                k.pick(out, std::size_t(w - 2), sizeof(Cell), 0, values + 1);
+                rows.WriteInterior(y0 + r, values);
+            }
         }
         // The band's last row is above the next band; the row below it is
         // the next band's first.

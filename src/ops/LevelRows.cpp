@@ -69,3 +69,9 @@ void LevelRows::WriteInterior(int y, const std::uint8_t* v) {
         for (int x = 1; x <= w - 2; ++x) b_.SetRawPixel(x, y, stored_[v[x]]);
     }
 }
+
+void LevelRows::WriteStoredBytes(int y, const std::uint8_t* bytes, int step) {
+    const int w = b_.Width();
+    if (w < 3) return;
+    k_.pick(bytes, std::size_t(w - 2), step, 0, b_.ScanLine(y) + 1);
+}
