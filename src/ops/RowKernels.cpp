@@ -183,29 +183,40 @@ AVX2_FN void Gray32Avx2(std::uint8_t* p, std::size_t pixels, std::uint32_t orMas
     Gray32Plain(p, pixels - i, orMask);
 }
 
-// A 256-entry table as 16 rows of 16, 64 bytes at a time: vpshufb looks up
-// the low nibble in every row, and a blend keeps the row named by the high
-// nibble.
+// A 256-entry table as 16 rows of 16: vpshufb looks up the low nibble in
+// each row, then a tree of blends keeps the row the high nibble names (bit
+// 4 picks within pairs of rows, bit 5 within pairs of pairs, and so on;
+// vpblendvb tests the top bit of each byte, so each bit is shifted there).
+struct NibbleLookup {
+    const std::uint8_t* table;
+    __m256i low, select[4];
+
+    AVX2_FN explicit NibbleLookup(const std::uint8_t* t, __m256i x) : table(t) {
+        low = _mm256_and_si256(x, _mm256_set1_epi8(0x0F));
+        select[0] = _mm256_slli_epi16(x, 3);
+        select[1] = _mm256_slli_epi16(x, 2);
+        select[2] = _mm256_slli_epi16(x, 1);
+        select[3] = x;
+    }
+    // The lookup within rows first .. first + 2^level - 1.
+    template <int kLevel>
+    AVX2_FN __m256i Rows(int first) const {
+        if constexpr (kLevel == 0) {
+            const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * first));
+            return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(row), low);
+        } else {
+            constexpr int half = 1 << (kLevel - 1);
+            return _mm256_blendv_epi8(Rows<kLevel - 1>(first), Rows<kLevel - 1>(first + half), select[kLevel - 1]);
+        }
+    }
+};
+
 AVX2_FN void Lookup8Avx2(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table) {
-    alignas(32) std::uint8_t rowNumbers[16][32];
-    for (int k = 0; k < 16; ++k) std::memset(rowNumbers[k], k, 32);
-    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
     std::size_t i = 0;
     for (; i + 64 <= n; i += 64) {
-        const __m256i x0 = Load256(src + i), x1 = Load256(src + i + 32);
-        const __m256i low0 = _mm256_and_si256(x0, lowNibble), low1 = _mm256_and_si256(x1, lowNibble);
-        const __m256i high0 = _mm256_and_si256(_mm256_srli_epi16(x0, 4), lowNibble);
-        const __m256i high1 = _mm256_and_si256(_mm256_srli_epi16(x1, 4), lowNibble);
-        __m256i r0 = _mm256_setzero_si256(), r1 = _mm256_setzero_si256();
-        for (int k = 0; k < 16; ++k) {
-            const __m256i row =
-                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
-            const __m256i number = Load256(rowNumbers[k]);
-            r0 = _mm256_blendv_epi8(r0, _mm256_shuffle_epi8(row, low0), _mm256_cmpeq_epi8(high0, number));
-            r1 = _mm256_blendv_epi8(r1, _mm256_shuffle_epi8(row, low1), _mm256_cmpeq_epi8(high1, number));
-        }
-        Store256(dst + i, r0);
-        Store256(dst + i + 32, r1);
+        const NibbleLookup a(table, Load256(src + i)), b(table, Load256(src + i + 32));
+        Store256(dst + i, a.Rows<4>(0));
+        Store256(dst + i + 32, b.Rows<4>(0));
     }
     Lookup8Plain(src + i, dst + i, n - i, table);
 }
