@@ -4,7 +4,9 @@
 
 // The two pixel operations over a whole bitmap at once, row by row, giving
 // byte for byte what reading and writing one pixel at a time in raster order
-// gives. They use a few row buffers and never a copy of the picture. Neither
+// gives. They never copy the picture: the high-pass filter keeps row
+// buffers of one or a few bytes per pixel for up to 131 rows (about 1 MB
+// for a picture 8000 pixels wide), the gray conversion small tables. Neither
 // announces the change: the caller does.
 
 // Every pixel becomes the gray colour of its gray value.
