@@ -1,0 +1,253 @@
+// The whole-bitmap paths of the pixel operations against the definition, one
+// pixel at a time through the surface, on random pictures of every layout a
+// bitmap can have; every byte of the pixel memory must agree, row padding
+// included. Each test runs every vector level the processor offers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ops/Operations.h"
+#include "ops/RowKernels.h"
+#include "picture/Bitmap.h"
+
+namespace {
+
+// A surface that offers no bitmap, so the operations take it pixel by pixel.
+class PerPixelSurface : public PixelSurface {
+public:
+    explicit PerPixelSurface(TBitmap& b) : inner_(b) {}
+    int Width() const override { return inner_.Width(); }
+    int Height() const override { return inner_.Height(); }
+    TColor Read(int x, int y) override { return inner_.Read(x, y); }
+    void Write(int x, int y, TColor c) override { inner_.Write(x, y, c); }
+
+private:
+    BitmapSurface inner_;
+};
+
+struct Layout {
+    std::string name;
+    int bits;
+    ChannelMasks masks;  // 16 and 32 bits
+    int tableSize;       // 8 bits or fewer; 0 gives a random size up to 2^bits
+};
+
+const std::vector<Layout>& Layouts() {
+    static const std::vector<Layout> layouts = {
+        {"1 bit", 1, {}, 2},
+        {"1 bit, one-entry table", 1, {}, 1},
+        {"2 bits", 2, {}, 0},
+        {"4 bits", 4, {}, 16},
+        {"4 bits, short table", 4, {}, 0},
+        {"8 bits", 8, {}, 256},
+        {"8 bits, short table", 8, {}, 0},
+        {"16 bits 555", 16, kMasks555, 0},
+        {"16 bits 565", 16, kMasks565, 0},
+        {"16 bits 444 with alpha", 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, 0},
+        {"16 bits odd masks", 16, {0x0007, 0x01F8, 0xFE00, 0}, 0},
+        {"16 bits one-bit red", 16, {0x8000, 0x7C00, 0x03FF, 0}, 0},
+        {"24 bits", 24, {}, 0},
+        {"32 bits", 32, kMasks888, 0},
+        {"32 bits with alpha", 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, 0},
+        {"32 bits with alpha over green", 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x0000F000}, 0},
+        {"32 bits red low", 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}, 0},
+        {"32 bits ten per channel", 32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, 0},
+        {"32 bits narrow", 32, {0x00000F00, 0x000000F0, 0x0000000F, 0}, 0},
+    };
+    return layouts;
+}
+
+// A bitmap of the layout with random pixel bytes (padding too) and, where
+// it has one, a random colour table that may be shorter than its indices.
+std::unique_ptr<TBitmap> RandomBitmap(const Layout& layout, int w, int h, std::mt19937& rng) {
+    DibFormat format;
+    format.bitCount = layout.bits;
+    if (layout.bits == 16 || layout.bits == 32) {
+        format.masks = layout.masks;
+        format.bitFields = true;
+    }
+    if (layout.bits <= 8) {
+        const int most = 1 << layout.bits;
+        const int size = layout.tableSize > 0 ? layout.tableSize : 1 + int(rng() % unsigned(most));
+        // Some tables hold grays, which meet the filter's outputs exactly.
+        const bool grays = rng() % 3 == 0;
+        for (int i = 0; i < size; ++i) {
+            const std::uint32_t c = std::uint32_t(rng());
+            format.colorTable.push_back(grays ? GrayColor(int(c & 0xFF)) : (c & 0x00FFFFFF));
+        }
+    }
+    auto b = std::make_unique<TBitmap>();
+    b->Allocate(w, h, format);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = b->ScanLine(y);
+        for (std::size_t i = 0; i < b->Stride(); ++i) row[i] = std::uint8_t(rng());
+    }
+    return b;
+}
+
+std::unique_ptr<TBitmap> CopyOf(const TBitmap& b) {
+    auto copy = std::make_unique<TBitmap>();
+    copy->Allocate(b.Width(), b.Height(), b.Format());
+    for (int y = 0; y < b.Height(); ++y) std::memcpy(copy->ScanLine(y), b.ScanLine(y), b.Stride());
+    return copy;
+}
+
+// The first byte where two bitmaps of one layout differ, as text; empty
+// when they agree.
+std::string FirstDifference(const TBitmap& expected, const TBitmap& actual) {
+    for (int y = 0; y < expected.Height(); ++y) {
+        const std::uint8_t* e = expected.ScanLine(y);
+        const std::uint8_t* a = actual.ScanLine(y);
+        for (std::size_t i = 0; i < expected.Stride(); ++i)
+            if (e[i] != a[i])
+                return "row " + std::to_string(y) + " byte " + std::to_string(i) + ": expected " +
+                       std::to_string(e[i]) + ", got " + std::to_string(a[i]);
+    }
+    return {};
+}
+
+using Operation = std::function<void(PixelSurface&)>;
+
+struct Named {
+    const char* name;
+    Operation fast;
+    Operation definition;
+};
+
+const Named kOperations[] = {
+    {"gray", ConvertToGray, ConvertToGrayPerPixel},
+    {"high-pass", HighPassFilter, HighPassFilterPerPixel},
+    {"gray then high-pass",
+     [](PixelSurface& s) {
+         ConvertToGray(s);
+         HighPassFilter(s);
+     },
+     [](PixelSurface& s) {
+         ConvertToGrayPerPixel(s);
+         HighPassFilterPerPixel(s);
+     }},
+};
+
+std::vector<SimdLevel> Levels() {
+    LimitSimdLevel(SimdLevel::Avx512);
+    std::vector<SimdLevel> levels;
+    for (SimdLevel l : {SimdLevel::Plain, SimdLevel::Avx2, SimdLevel::Avx512})
+        if (int(l) <= int(ActiveSimdLevel())) levels.push_back(l);
+    return levels;
+}
+
+const char* NameOf(SimdLevel l) {
+    switch (l) {
+        case SimdLevel::Plain: return "plain";
+        case SimdLevel::Avx2: return "AVX2";
+        default: return "AVX-512";
+    }
+}
+
+class FastPathTest : public testing::Test {
+protected:
+    void TearDown() override { LimitSimdLevel(SimdLevel::Avx512); }
+
+    // Runs every operation through the fast path on one bitmap from `make`
+    // and pixel by pixel on another, at every vector level.
+    void ExpectSameAsDefinition(const std::function<std::unique_ptr<TBitmap>()>& make) {
+        for (SimdLevel level : Levels()) {
+            LimitSimdLevel(level);
+            SCOPED_TRACE(NameOf(level));
+            for (const Named& op : kOperations) {
+                SCOPED_TRACE(op.name);
+                const std::unique_ptr<TBitmap> expected = make();
+                const std::unique_ptr<TBitmap> actual = make();
+                PerPixelSurface slow(*expected);
+                BitmapSurface fast(*actual);
+                op.definition(slow);
+                op.fast(fast);
+                const std::string difference = FirstDifference(*expected, *actual);
+                ASSERT_EQ(difference, "");
+            }
+        }
+    }
+
+    void ExpectSameAsDefinition(const TBitmap& original) {
+        ExpectSameAsDefinition([&] { return CopyOf(original); });
+    }
+};
+
+TEST_F(FastPathTest, SmallSizesOfEveryLayout) {
+    std::mt19937 rng(1);
+    for (const Layout& layout : Layouts()) {
+        for (int w = 1; w <= 6; ++w) {
+            for (int h = 1; h <= 7; ++h) {
+                SCOPED_TRACE(layout.name + " " + std::to_string(w) + " x " + std::to_string(h));
+                ExpectSameAsDefinition(*RandomBitmap(layout, w, h, rng));
+            }
+        }
+    }
+}
+
+// Widths around the vector widths (16, 32 and 64 pixels) and heights that
+// leave every remainder of a band of rows (4 and 32 rows are worked at
+// once), so that both ends of each row and of each band are ragged.
+TEST_F(FastPathTest, RaggedSizesOfEveryLayout) {
+    std::mt19937 rng(2);
+    const int widths[] = {7, 17, 18, 33, 34, 35, 66, 67, 97, 130};
+    const int heights[] = {33, 34, 35, 36, 37, 66, 67, 70, 99, 100};
+    for (const Layout& layout : Layouts()) {
+        for (int i = 0; i < 10; ++i) {
+            const int w = widths[i], h = i % 2 ? heights[i] : 3 + int(rng() % 12);
+            SCOPED_TRACE(layout.name + " " + std::to_string(w) + " x " + std::to_string(h));
+            ExpectSameAsDefinition(*RandomBitmap(layout, w, h, rng));
+        }
+    }
+}
+
+// Pictures with more pixels than a 16-bit pixel has values are worked
+// through tables of all the values.
+TEST_F(FastPathTest, LargeSixteenBitPictures) {
+    std::mt19937 rng(5);
+    for (const Layout& layout : Layouts()) {
+        if (layout.bits != 16) continue;
+        SCOPED_TRACE(layout.name);
+        ExpectSameAsDefinition(*RandomBitmap(layout, 331, 199, rng));
+    }
+}
+
+TEST_F(FastPathTest, RandomSizesOfEveryLayout) {
+    std::mt19937 rng(3);
+    for (const Layout& layout : Layouts()) {
+        for (int i = 0; i < 4; ++i) {
+            const int w = 1 + int(rng() % 200), h = 1 + int(rng() % 40);
+            SCOPED_TRACE(layout.name + " " + std::to_string(w) + " x " + std::to_string(h));
+            ExpectSameAsDefinition(*RandomBitmap(layout, w, h, rng));
+        }
+    }
+}
+
+// Levels near the clamping limits: the filter's sums then sit at the ends
+// of their range, on both sides of 0 and 255.
+TEST_F(FastPathTest, ExtremeLevels) {
+    std::mt19937 rng(4);
+    const Layout layout{"24 bits", 24, {}, 0};
+    const std::unique_ptr<TBitmap> b = RandomBitmap(layout, 70, 21, rng);
+    for (int y = 0; y < b->Height(); ++y) {
+        std::uint8_t* row = b->ScanLine(y);
+        for (int x = 0; x < 3 * b->Width(); ++x) row[x] = (rng() % 2) ? 255 : std::uint8_t(rng() % 3);
+    }
+    ExpectSameAsDefinition(*b);
+}
+
+// A new bitmap holds no memory until written; both paths see it white.
+TEST_F(FastPathTest, NewWhiteBitmap) {
+    ExpectSameAsDefinition([] {
+        auto b = std::make_unique<TBitmap>();
+        b->SetSize(37, 9);
+        return b;
+    });
+}
+
+}  // namespace
