@@ -469,18 +469,7 @@ void ReadPieces(int fd, std::uint64_t offset, std::vector<iovec>& pieces) {
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) CutShort();
         offset += std::uint64_t(got);
-        std::size_t left = std::size_t(got);
-        while (left > 0) {
-            iovec& piece = pieces[first];
-            if (left >= piece.iov_len) {
-                left -= piece.iov_len;
-                ++first;
-            } else {
-                piece.iov_base = static_cast<std::uint8_t*>(piece.iov_base) + left;
-                piece.iov_len -= left;
-                left = 0;
-            }
-        }
+        AdvancePieces(pieces, first, std::size_t(got));
     }
 }
 

@@ -16,22 +16,18 @@
 #include "picture/Exceptions.h"
 #include "picture/PixelBuffer.h"
 
-FileBytes::FileBytes(std::size_t size) : data_(static_cast<std::uint8_t*>(AllocateLarge(size))), size_(size) {
-    if (!data_) throw EOutOfResources("Not enough memory to read the file");
-}
-
-FileBytes::~FileBytes() { FreeLarge(data_); }
-
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
-    if (this != &other) {
-        FreeLarge(data_);
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
+void AdvancePieces(std::span<iovec> pieces, std::size_t& first, std::size_t done) {
+    while (done > 0 && first < pieces.size()) {
+        iovec& piece = pieces[first];
+        if (done >= piece.iov_len) {
+            done -= piece.iov_len;
+            ++first;
+        } else {
+            piece.iov_base = static_cast<std::uint8_t*>(piece.iov_base) + done;
+            piece.iov_len -= done;
+            done = 0;
+        }
     }
-    return *this;
 }
 
 FileBytes FileBytes::Copy(std::span<const std::uint8_t> bytes) {
@@ -129,18 +125,7 @@ private:
             const ssize_t n = ::writev(fd_, &pieces[first], int(pieces.size() - first));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) throw EWriteError(messages::kStreamWrite);
-            std::size_t left = std::size_t(n);
-            while (left > 0) {
-                iovec& piece = pieces[first];
-                if (left >= piece.iov_len) {
-                    left -= piece.iov_len;
-                    ++first;
-                } else {
-                    piece.iov_base = static_cast<std::uint8_t*>(piece.iov_base) + left;
-                    piece.iov_len -= left;
-                    left = 0;
-                }
-            }
+            AdvancePieces(pieces, first, std::size_t(n));
         }
     }
     void WriteAll(const std::uint8_t* p, std::size_t size) {

@@ -7,31 +7,33 @@
 #include <string>
 
 #include "picture/Graphic.h"
+#include "picture/PixelBuffer.h"
+
+#include <sys/uio.h>
 
 // A whole file read into memory. Large files get the huge-page allocation of
 // bitmaps, so reading them does not stall on page faults.
 class FileBytes {
 public:
     FileBytes() = default;
-    explicit FileBytes(std::size_t size);  // uninitialised; throws EOutOfResources
-    ~FileBytes();
-    FileBytes(FileBytes&& other) noexcept;
-    FileBytes& operator=(FileBytes&& other) noexcept;
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
+    explicit FileBytes(std::size_t size) : buffer_(size) {}  // uninitialised; throws EOutOfResources
 
     static FileBytes Copy(std::span<const std::uint8_t> bytes);
 
-    std::uint8_t* data() { return data_; }
-    const std::uint8_t* data() const { return data_; }
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    std::span<const std::uint8_t> span() const { return {data_, size_}; }
+    std::uint8_t* data() { return buffer_.data(); }
+    const std::uint8_t* data() const { return buffer_.data(); }
+    std::size_t size() const { return buffer_.size(); }
+    bool empty() const { return buffer_.size() == 0; }
+    std::span<const std::uint8_t> span() const { return {buffer_.data(), buffer_.size()}; }
 
 private:
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
+    PixelBuffer buffer_;
 };
+
+// After a scatter or gather call moved `done` bytes of `pieces` (from index
+// `first` on): steps `first` past the pieces it finished and trims the one it
+// stopped inside, so the call can simply be repeated.
+void AdvancePieces(std::span<iovec> pieces, std::size_t& first, std::size_t done);
 
 // Reads a file whole. Fails with EFOpenError ("Cannot open file <name>") when
 // it cannot be opened, EReadError when reading it fails.
