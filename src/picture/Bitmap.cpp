@@ -315,6 +315,12 @@ void TBitmap::LoadFromBytes(FileBytes&& bytes) {
     TakeOver(std::move(loaded));
 }
 
+void TBitmap::ReadFromFile(const std::string& name) {
+    TBitmap loaded;
+    ReadBmpFile(name, loaded);
+    TakeOver(std::move(loaded));
+}
+
 void TBitmap::Paint(const TRect& area, ArgbTarget target) const {
     const TRect r = area.Intersect(TRect{0, 0, width_, height_});
     for (int y = r.Top; y < r.Bottom; ++y) {

@@ -117,6 +117,7 @@ public:
 
     void AssignTo(TBitmap& target) const override;
     void LoadFromBytes(FileBytes&& bytes) override;
+    void ReadFromFile(const std::string& name) override;
     void Paint(const TRect& area, ArgbTarget target) const override;
     void SaveToSink(ByteSink& sink) const override;
 

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -105,12 +107,42 @@ public:
         std::memcpy(buffer_ + used_, p, size);
         used_ += size;
     }
+    void WritePieces(std::span<const std::span<const std::uint8_t>> pieces) override {
+        Flush();
+        std::vector<iovec> batch;
+        for (std::size_t next = 0; next < pieces.size();) {
+            batch.clear();
+            for (; next < pieces.size() && batch.size() < IOV_MAX; ++next)
+                batch.push_back({const_cast<std::uint8_t*>(pieces[next].data()), pieces[next].size()});
+            WriteAll(batch);
+        }
+    }
     void Flush() {
         WriteAll(buffer_, used_);
         used_ = 0;
     }
 
 private:
+    void WriteAll(std::vector<iovec>& pieces) {
+        std::size_t first = 0;
+        while (first < pieces.size()) {
+            const ssize_t n = ::writev(fd_, &pieces[first], int(pieces.size() - first));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw EWriteError(messages::kStreamWrite);
+            std::size_t left = std::size_t(n);
+            while (left > 0) {
+                iovec& piece = pieces[first];
+                if (left >= piece.iov_len) {
+                    left -= piece.iov_len;
+                    ++first;
+                } else {
+                    piece.iov_base = static_cast<std::uint8_t*>(piece.iov_base) + left;
+                    piece.iov_len -= left;
+                    left = 0;
+                }
+            }
+        }
+    }
     void WriteAll(const std::uint8_t* p, std::size_t size) {
         while (size > 0) {
             const ssize_t n = ::write(fd_, p, size);

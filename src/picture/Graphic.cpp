@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "picture/Exceptions.h"
+#include "picture/FileIO.h"
 
 TRect TRect::Intersect(const TRect& o) const {
     TRect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right), std::min(Bottom, o.Bottom)};
@@ -17,3 +18,5 @@ TRect TRect::Union(const TRect& o) const {
 }
 
 void TGraphic::AssignTo(TBitmap&) const { throw EInvalidOperation("Cannot turn this picture into a bitmap"); }
+
+void TGraphic::ReadFromFile(const std::string& name) { LoadFromBytes(ReadWholeFile(name)); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 #include "picture/Color.h"
 
@@ -29,6 +30,11 @@ public:
     virtual ~ByteSink() = default;
     virtual void Write(const void* data, std::size_t size) = 0;
     void Write(std::span<const std::uint8_t> bytes) { Write(bytes.data(), bytes.size()); }
+    // Several pieces in order (the rows of a bitmap). The file-backed sink
+    // hands them to the system together instead of copying them first.
+    virtual void WritePieces(std::span<const std::span<const std::uint8_t>> pieces) {
+        for (const auto& piece : pieces) Write(piece.data(), piece.size());
+    }
 };
 
 // Pixels for the screen: 0xAARRGGBB, premultiplied alpha, rows top first.
@@ -59,6 +65,10 @@ public:
     // Reads the graphic from a file's bytes; a failure leaves this object
     // unusable, and the caller discards it.
     virtual void LoadFromBytes(FileBytes&& bytes) = 0;
+
+    // Reads the graphic from the named file: by default the file read whole
+    // (EFOpenError when it cannot be opened) and given to LoadFromBytes.
+    virtual void ReadFromFile(const std::string& name);
 
     // Writes the graphic in its own file format.
     virtual void SaveToSink(ByteSink& sink) const = 0;

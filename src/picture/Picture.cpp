@@ -70,7 +70,7 @@ void TPicture::LoadFromFile(const std::string& fileName) {
     if (format == formats.end()) throw EInvalidGraphic(messages::UnknownExtension(ext));
 
     std::unique_ptr<TGraphic> graphic = format->make();
-    graphic->LoadFromBytes(ReadWholeFile(fileName));
+    graphic->ReadFromFile(fileName);
     SetGraphic(std::move(graphic));
 }
 

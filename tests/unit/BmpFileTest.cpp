@@ -1,0 +1,349 @@
+// Opening and saving BMP files through the picture: names, extensions,
+// failures that must leave the picture and the files on disk as they were.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BmpTestSupport.h"
+#include "picture/Exceptions.h"
+#include "picture/Picture.h"
+
+using namespace bmptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Folder {
+public:
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "pictoval-bmpfile-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~Folder() {
+        if (path_.empty()) return;
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path_; }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+std::vector<std::uint8_t> SmallBmp() {
+    InfoFile f;
+    f.imageSize = 16;  // as the writer puts it, so a save gives back these very bytes
+    f.pixels = {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+    return f.Build();
+}
+
+// A picture holding a 2 x 2 bitmap, counting its change notifications.
+struct WatchedPicture {
+    TPicture picture;
+    int changes = 0;
+    WatchedPicture(const Folder& folder) {
+        WriteFile(folder / "start.bmp", SmallBmp());
+        picture.LoadFromFile(folder / "start.bmp");
+        picture.OnChange = [this](const TRect&) { ++changes; };
+    }
+};
+
+TEST(BmpLoadFromFile, TheExtensionDecidesBeforeTheFileIsOpened) {
+    Folder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    fs::create_directory(folder / "pics.d");
+    fs::create_directory(folder / "folder.bmp");
+    struct Case {
+        std::string name;
+        std::string message;
+    };
+    const std::string none = folder / "none";  // names of files that do not exist
+    const Case cases[] = {
+        {none + ".txt", "Unknown picture file extension (.txt)"},
+        {none, "Unknown picture file extension (.)"},
+        {none + ".", "Unknown picture file extension (.)"},
+        {none + ".tar.GZ", "Unknown picture file extension (.GZ)"},
+        {none + ".bmp.txt", "Unknown picture file extension (.txt)"},
+        {folder / "pics.d/none", "Unknown picture file extension (.)"},  // a dot in a folder does not count
+        {none + ".BMP", "Cannot open file " + none + ".BMP"},
+        {none + ".bMp", "Cannot open file " + none + ".bMp"},
+        {none + ".JPG", "Cannot open file " + none + ".JPG"},
+        {none + ".jpeg", "Cannot open file " + none + ".jpeg"},
+        {none + ".Ico", "Cannot open file " + none + ".Ico"},
+        {none + ".emf", "Cannot open file " + none + ".emf"},
+        {none + ".WMF", "Cannot open file " + none + ".WMF"},
+        {folder / "folder.bmp", "Cannot open file " + (folder / "folder.bmp")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchedPicture w(folder);
+        const TGraphic* before = w.picture.Graphic();
+        EXPECT_EQ(MessageOf<Exception>([&] { w.picture.LoadFromFile(c.name); }), c.message);
+        EXPECT_EQ(w.picture.Graphic(), before);
+        EXPECT_EQ(w.picture.Width(), 2);
+        EXPECT_EQ(w.changes, 0);
+    }
+}
+
+TEST(BmpLoadFromFile, ExceptionKindsOfEachFailure) {
+    Folder folder;
+    TPicture p;
+    EXPECT_THROW(p.LoadFromFile(folder / "x.png"), EInvalidGraphic);
+    EXPECT_THROW(p.LoadFromFile(folder / "x.bmp"), EFOpenError);
+    WriteFile(folder / "short.bmp", {'B', 'M', 0});
+    EXPECT_THROW(p.LoadFromFile(folder / "short.bmp"), EReadError);
+    WriteFile(folder / "zip.bmp", {'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_THROW(p.LoadFromFile(folder / "zip.bmp"), EInvalidGraphic);
+    EXPECT_EQ(p.Graphic(), nullptr);
+}
+
+TEST(BmpLoadFromFile, ABadFileLeavesThePictureAsItWas) {
+    Folder folder;
+    const std::vector<std::uint8_t> good = SmallBmp();
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* message;
+    };
+    std::vector<std::uint8_t> notBm = good;
+    notBm[0] = 'X';
+    const Case cases[] = {
+        {"not BM", notBm, "Bitmap image is not valid"},
+        {"cut in the header", std::vector<std::uint8_t>(good.begin(), good.begin() + 10), "Stream read error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatchedPicture w(folder);
+        const TGraphic* before = w.picture.Graphic();
+        WriteFile(folder / "bad.bmp", c.bytes);
+        EXPECT_EQ(MessageOf<Exception>([&] { w.picture.LoadFromFile(folder / "bad.bmp"); }), c.message);
+        EXPECT_EQ(w.picture.Graphic(), before);
+        EXPECT_EQ(static_cast<TBitmap*>(w.picture.Graphic())->GetPixel(0, 1), RGBColor(255, 0, 0));
+        EXPECT_EQ(w.changes, 0);
+    }
+}
+
+TEST(BmpLoadFromFile, ALoadReplacesTheGraphicAndNotifiesOnce) {
+    Folder folder;
+    WatchedPicture w(folder);
+    WriteFile(folder / "PIC.Bmp", SmallBmp());
+    w.picture.LoadFromFile(folder / "PIC.Bmp");
+    EXPECT_EQ(w.changes, 1);
+    ASSERT_NE(dynamic_cast<TBitmap*>(w.picture.Graphic()), nullptr);
+
+    WriteFile(folder / "empty.bmp", {});
+    w.picture.LoadFromFile(folder / "empty.bmp");
+    EXPECT_EQ(w.changes, 2);
+    EXPECT_EQ(w.picture.Width(), 0);
+    EXPECT_EQ(w.picture.Height(), 0);
+    EXPECT_NE(dynamic_cast<TBitmap*>(w.picture.Graphic()), nullptr);
+}
+
+// Large files are read in place, row by row from the file; small ones whole.
+// Both ways must give the same picture or the same message.
+TEST(BmpLoadFromFile, LargeFilesGiveWhatTheirBytesGiveInMemory) {
+    Folder folder;
+    std::mt19937 rng(3);
+    auto noise = [&](std::size_t n) {
+        std::vector<std::uint8_t> v(n);
+        for (auto& b : v) b = std::uint8_t(rng());
+        return v;
+    };
+    auto big24 = [&](std::int32_t width, std::int32_t height) {
+        InfoFile f;
+        f.width = width;
+        f.height = height;
+        f.pixels = noise(DibStride(width, 24) * std::size_t(std::abs(height)));
+        return f;
+    };
+    auto big8 = [&](std::uint8_t highestIndex) {
+        InfoFile f;
+        f.width = 300;
+        f.height = 300;
+        f.bitCount = 8;
+        for (int i = 0; i <= 200; ++i) f.table.push_back(std::uint32_t(i) * 0x010203u);
+        f.pixels = noise(300 * 300);
+        for (auto& b : f.pixels) b = std::uint8_t(b % 200);
+        f.pixels[12345] = highestIndex;
+        return f;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"bottom-up", big24(200, 150).Build()});
+    cases.push_back({"top-down", big24(200, -150).Build()});
+    {
+        auto b = big24(201, 150).Build();  // rows of 603 bytes and 1 of padding
+        b.pop_back();
+        cases.push_back({"last row's padding missing", b});
+        b.pop_back();
+        cases.push_back({"last pixel cut", b});
+    }
+    {
+        auto f = big24(200, 150);
+        f.fileSize = 200000;
+        cases.push_back({"size field beyond the end", f.Build()});
+        f.fileSize = -1;
+        f.gap = std::vector<std::uint8_t>(70000, 0xEE);  // pixels begin far past the first bytes
+        cases.push_back({"a gap longer than the first bytes read", f.Build()});
+        f.gap.clear();
+        f.colorsUsed = 20000;  // an optional table longer than the first bytes read
+        f.table.assign(20000, 0x123456);
+        cases.push_back({"a long optional table", f.Build()});
+    }
+    cases.push_back({"indices inside the table", big8(200).Build()});
+    cases.push_back({"an index past the table", big8(201).Build()});
+    {
+        InfoFile f;  // RLE8, 400 x 400, every row one absolute run of 200 and a run of 200
+        f.width = 400;
+        f.height = 400;
+        f.bitCount = 8;
+        f.compression = 1;
+        f.table = {0x000000, 0xFF0000, 0x00FF00};
+        for (int y = 0; y < 400; ++y) {
+            f.pixels.push_back(0);
+            f.pixels.push_back(200);
+            for (int x = 0; x < 200; ++x) f.pixels.push_back(std::uint8_t((x + y) % 3));
+            f.pixels.insert(f.pixels.end(), {200, 1, 0, 0});
+        }
+        cases.push_back({"run-length compressed", f.Build()});
+    }
+    {
+        auto b = big24(200, 150).Build();
+        b[1] = 'A';
+        cases.push_back({"not BM", b});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.bytes.size(), 64u * 1024);
+        const std::string name = folder / "large.bmp";
+        WriteFile(name, c.bytes);
+        std::unique_ptr<TBitmap> inMemory;
+        const std::string memoryMessage = MessageOf<Exception>([&] { inMemory = Read(c.bytes); });
+        TPicture picture;
+        const std::string fileMessage = MessageOf<Exception>([&] { picture.LoadFromFile(name); });
+        EXPECT_EQ(fileMessage, memoryMessage);
+        if (!memoryMessage.empty()) continue;
+        const auto* fromFile = dynamic_cast<const TBitmap*>(picture.Graphic());
+        ASSERT_NE(fromFile, nullptr);
+        ASSERT_EQ(fromFile->Width(), inMemory->Width());
+        ASSERT_EQ(fromFile->Height(), inMemory->Height());
+        EXPECT_EQ(fromFile->Format().topDown, inMemory->Format().topDown);
+        EXPECT_EQ(fromFile->Format().colorTable, inMemory->Format().colorTable);
+        EXPECT_EQ(fromFile->OriginalFile(), inMemory->OriginalFile());
+        int wrong = 0;
+        for (int y = 0; y < inMemory->Height(); ++y)
+            for (int x = 0; x < inMemory->Width(); ++x) wrong += fromFile->GetPixel(x, y) != inMemory->GetPixel(x, y);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(BmpSaveToFile, NothingEmptyAndABitmapUnderAnyName) {
+    Folder folder;
+    TPicture p;
+    p.SaveToFile(folder / "nothing.bmp");
+    EXPECT_FALSE(fs::exists(folder / "nothing.bmp"));
+
+    p.Bitmap();
+    p.SaveToFile(folder / "empty.bmp");
+    ASSERT_TRUE(fs::exists(folder / "empty.bmp"));
+    EXPECT_EQ(fs::file_size(folder / "empty.bmp"), 0u);
+
+    WriteFile(folder / "in.bmp", SmallBmp());
+    p.LoadFromFile(folder / "in.bmp");
+    WriteFile(folder / "out.jpg", std::vector<std::uint8_t>(5000, 7));  // replaced without asking
+    p.SaveToFile(folder / "out.jpg");
+    EXPECT_EQ(ReadFile(folder / "out.jpg"), SmallBmp());
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"empty.bmp", "in.bmp", "out.jpg"}));
+}
+
+// Every case ends with the old file as it was and nothing else in its folder.
+class BmpFailedSave : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(folder_.Path().empty());
+        old_ = std::vector<std::uint8_t>(3000, 0x5A);
+        WriteFile(Target(), old_);
+        WriteFile(folder_ / "in.bmp", SmallBmp());
+        picture_.LoadFromFile(folder_ / "in.bmp");
+        fs::remove(folder_ / "in.bmp");
+    }
+    void ExpectOldFileAlone() {
+        EXPECT_EQ(ReadFile(Target()), old_);
+        EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"old.bmp"});
+    }
+    std::string Target() const { return folder_ / "old.bmp"; }
+
+    Folder folder_;
+    TPicture picture_;
+    std::vector<std::uint8_t> old_;
+};
+
+TEST_F(BmpFailedSave, FolderMissing) {
+    const std::string name = folder_ / "no-such-folder/new.bmp";
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { picture_.SaveToFile(name); }), "Cannot create file " + name);
+    ExpectOldFileAlone();
+}
+
+TEST_F(BmpFailedSave, TargetIsAFolder) {
+    fs::create_directory(folder_ / "sub.bmp");
+    const std::string name = folder_ / "sub.bmp";
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { picture_.SaveToFile(name); }), "Cannot create file " + name);
+    EXPECT_TRUE(fs::is_directory(name));
+    EXPECT_TRUE(fs::is_empty(name));
+    fs::remove(name);
+    ExpectOldFileAlone();
+}
+
+TEST_F(BmpFailedSave, PlaceWhereNoFileCanBeMade) {
+    const std::string name = "/proc/pictoval-test.bmp";
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { picture_.SaveToFile(name); }), "Cannot create file " + name);
+    EXPECT_FALSE(fs::exists(name));
+    ExpectOldFileAlone();
+}
+
+TEST_F(BmpFailedSave, ReadOnlyFolder) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    fs::permissions(folder_.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { picture_.SaveToFile(Target()); }), "Cannot create file " + Target());
+    fs::permissions(folder_.Path(), fs::perms::owner_all);
+    ExpectOldFileAlone();
+}
+
+// A file size limit makes writes fall short as a full disk does, even for
+// root.
+TEST_F(BmpFailedSave, DiskFullHalfway) {
+    TBitmap* big = picture_.Bitmap();
+    big->SetSize(300, 300);  // 270 KB of pixels
+    big->SetPixel(1, 1, clBlack);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::string message = MessageOf<EWriteError>([&] { picture_.SaveToFile(Target()); });
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(message, "Stream write error");
+    ExpectOldFileAlone();
+}
+
+}  // namespace
