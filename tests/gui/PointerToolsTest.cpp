@@ -3,6 +3,7 @@
 // they do for a user.
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
 #include <map>
 
 #include "HandlerTestSupport.h"
@@ -179,6 +180,34 @@ TEST_F(PointerTools, SolidStrokePaintsFromThePressUpToButNotIncludingTheLastPoin
     Pointer::Pause();
     pointer.Stroke({{10, 20}, {10, 25}});
     EXPECT_EQ(Changed(between), Column(10, 20, 25, clBlack));
+}
+
+// What a stroke changes is all the view repaints: never the whole picture.
+TEST_F(PointerTools, StrokeRepaintsOnlyWhatItChanged) {
+    struct PaintLog : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } log;
+    Pen(true, false);
+    pointer.Move(10, 12);
+    Settle();
+    form->Image1->Widget()->installEventFilter(&log);
+    pointer.Press(L, 10, 12);
+    pointer.Move(15, 12);
+    Settle();
+    pointer.Move(20, 14);
+    Settle();
+    pointer.Release(L, 20, 14);
+    Settle();
+    form->Image1->Widget()->removeEventFilter(&log);
+    EXPECT_FALSE(log.painted.isEmpty());
+    // The press point and the two segments, (10, 12) to (19, 14) at most.
+    const QRect r = log.painted.boundingRect();
+    EXPECT_TRUE((log.painted - QRegion(10, 12, 10, 3)).isEmpty())
+        << r.x() << "," << r.y() << " " << r.width() << " x " << r.height();
 }
 
 TEST_F(PointerTools, PenColourAndStyleGiveTheLooksOfTheLine) {
