@@ -1,6 +1,10 @@
 #include "Unit1.h"
 
+#include <memory>
+#include <string>
+
 #include "ops/Operations.h"
+#include "picture/Jpeg.h"
 
 TForm1* Form1 = nullptr;
 int DrawFlag = 0;
@@ -12,6 +16,11 @@ namespace {
 const TFont kWindowFont{"WenQuanYi Micro Hei", -11, clWindowText};
 
 const char* const kPictureFilter = "BMP files (*.bmp)|*.bmp|JPG(*.jpg)|*.jpg|All files (*.*)|*.*";
+// The filter entry chosen in a picture dialog decides the file type; these
+// are the numbers of its entries, counted from 1. The third, "All files",
+// opens by extension and saves nothing.
+constexpr int kBmpEntry = 1;
+constexpr int kJpgEntry = 2;
 
 template <class T>
 T* Make(TComponent* owner, const char* name) {
@@ -169,7 +178,28 @@ void TForm1::FormCreate(TObject*) {
     SavePictureDialog1->SetFilterIndex(1);
 }
 
-void TForm1::N2Click(TObject*) {}
+void TForm1::N2Click(TObject*) {
+    OpenPictureDialog1->SetInitialDir("c:\\");
+    if (!OpenPictureDialog1->Execute()) {
+        ShowMessage("You didn't pick up a picture!!!");
+        return;
+    }
+    const std::string& fileName = OpenPictureDialog1->FileName();
+    if (OpenPictureDialog1->FilterIndex() == kJpgEntry) {
+        // The JPG entry decodes the file as JPEG whatever its name says, into
+        // the picture's bitmap. The JPEG image is only a go-between, released
+        // on every path out of here, a failed load or decode included.
+        const auto jpeg = std::make_unique<TJPEGImage>();
+        jpeg->LoadFromFile(fileName);
+        // A picture that held another graphic, or none, gets its empty bitmap
+        // here; a decoding that fails afterwards leaves it that way.
+        Image1->Picture()->Bitmap()->Assign(*jpeg);
+    } else {
+        Image1->Picture()->LoadFromFile(fileName);
+    }
+    StatusBar1->Panels()->Items(0)->SetText("X=" + std::to_string(Image1->Width()));
+    StatusBar1->Panels()->Items(1)->SetText("Y=" + std::to_string(Image1->Height()));
+}
 
 void TForm1::N4Click(TObject*) { Close(); }
 
@@ -182,11 +212,36 @@ void TForm1::N8Click(TObject*) {
     ShowMessage("Done");
 }
 
-void TForm1::N3Click(TObject*) {}
+void TForm1::N3Click(TObject*) {
+    if (!SavePictureDialog1->Execute()) return;
+    // The extension is added whatever the name already ends with, and the
+    // picture is written in the format of the graphic it holds, not the one
+    // the extension names. The "All files" entry writes nothing.
+    const std::string& fileName = SavePictureDialog1->FileName();
+    const int entry = SavePictureDialog1->FilterIndex();
+    if (entry == kBmpEntry) Image1->Picture()->SaveToFile(fileName + ".bmp");
+    else if (entry == kJpgEntry) Image1->Picture()->SaveToFile(fileName + ".jpg");
+}
 
 void TForm1::N14Click(TObject*) { ClearImage(Image1->View()); }
 
-void TForm1::Image1MouseMove(TObject*, TShiftState, int, int) {}
+// The pointer readout, then the freehand drawing step. The readout shows the
+// pixel as it was before this move's line is drawn. A picture that holds no
+// bitmap fails at the first canvas access, before any text changes.
+void TForm1::Image1MouseMove(TObject*, TShiftState, int X, int Y) {
+    // Read from the bitmap itself, never from the screen: outside it (the
+    // pointer dragged off the view) this is the invalid colour, all 255s.
+    const PixelRGB pixel(TColor(Image1->Canvas()->Pixels[X][Y]));
+    const int gray = GrayValue(pixel);
+    StatusBar1->Panels()->Items(2)->SetText("游標 (X,Y)=(" + std::to_string(X) + "," + std::to_string(Y) + ")");
+    StatusBar1->Panels()->Items(3)->SetText("游標所指的灰階值=" + std::to_string(gray));
+    Label2->SetCaption("灰階值=" + std::to_string(gray));
+    Label5->SetCaption("R= " + std::to_string(pixel.red));
+    Label6->SetCaption("G= " + std::to_string(pixel.green));
+    Label7->SetCaption("B= " + std::to_string(pixel.blue));
+
+    if (DrawFlag == 1) Image1->Canvas()->LineTo(X, Y);
+}
 
 void TForm1::N22Click(TObject*) {
     TBitmap* bitmap = Image1->Picture()->Bitmap();
@@ -195,6 +250,26 @@ void TForm1::N22Click(TObject*) {
     ShowMessage("Operation is done!");
 }
 
-void TForm1::Image1MouseDown(TObject*, TMouseButton, TShiftState, int, int) {}
+// A press of any button starts a stroke (or restarts one that is on) with
+// the pen settings of this moment; the press point gets its dot at once, so a
+// click without a move leaves exactly one pixel.
+void TForm1::Image1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
+    // Taken first: on a picture without a bitmap the press fails here and
+    // changes nothing.
+    TCanvas* canvas = Image1->Canvas();
+    canvas->Pen.Style = CheckBox1->Checked() ? psDot : psSolid;
+    DrawFlag = 1;
+    if (rbWhite->Checked()) {
+        canvas->Pen.Color = clWhite;
+        canvas->Pixels[X][Y] = clWhite;
+    }
+    if (rbBlack->Checked()) {
+        canvas->Pen.Color = clBlack;
+        canvas->Pixels[X][Y] = clBlack;
+    }
+    canvas->MoveTo(X, Y);
+}
 
-void TForm1::Image1MouseUp(TObject*, TMouseButton, TShiftState, int, int) {}
+// The release of any button that reaches the view ends the stroke, whichever
+// buttons are still held.
+void TForm1::Image1MouseUp(TObject*, TMouseButton, TShiftState, int, int) { DrawFlag = 0; }

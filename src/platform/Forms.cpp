@@ -58,7 +58,12 @@ private:
 class FormScrollArea : public QScrollArea {
 public:
     explicit FormScrollArea(TForm& form) : form_(form) {}
-    void SetBottomMargin(int height) { setViewportMargins(0, 0, 0, height); }
+    // Only a real change lays the scroll area out again: doing so repaints
+    // its scroll bars, and labels that size themselves ask for a layout on
+    // every new caption.
+    void SetBottomMargin(int height) {
+        if (viewportMargins() != QMargins(0, 0, 0, height)) setViewportMargins(0, 0, 0, height);
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {

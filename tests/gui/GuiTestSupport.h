@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -52,8 +51,10 @@ public:
 private:
     void Poll() {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || handled_.count(dialog)) return;
-        handled_.insert(dialog);
+        // Marked on the dialog itself: one dialog after another made at the
+        // same place (ShowErrorBox's box lives on the stack) is a new one.
+        if (!dialog || dialog->property(kSeenProperty).toBool()) return;
+        dialog->setProperty(kSeenProperty, true);
         SeenDialog seen{"other", dialog->windowTitle().toStdString(), ""};
         if (dialog->objectName() == kMessageDialogName) {
             seen.kind = "message";
@@ -73,9 +74,9 @@ private:
         else dialog->close();
     }
 
+    static constexpr const char* kSeenProperty = "modalWatcherSeen";
     QTimer timer_;
     std::vector<SeenDialog> seen_;
-    std::set<QWidget*> handled_;
 };
 
 inline SeenDialog Message(const std::string& text) { return {"message", Application->Title(), text}; }
