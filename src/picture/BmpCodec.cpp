@@ -445,19 +445,6 @@ void Finish(TBitmap& loaded, TBitmap& out) {
 // is the dearest part of opening a large picture.
 constexpr std::size_t kHeadSize = 64 * 1024;
 
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Fills `pieces` from the file at `offset`; a file that ends first is cut
 // short.
@@ -498,11 +485,9 @@ void ReadBmp(std::span<const std::uint8_t> file, TBitmap& out) {
 void ReadBmpFile(const std::string& name, TBitmap& out) {
     std::optional<Layout> layout;
     {
-        FileHandle file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat st {};
-        if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || S_ISDIR(st.st_mode))
-            throw EFOpenError(messages::CannotOpenFile(name));
-        if (S_ISREG(st.st_mode) && std::uint64_t(st.st_size) > kHeadSize) {
+        std::uint64_t fileSize = 0;
+        const FileHandle file = OpenForReading(name, fileSize);
+        if (fileSize > kHeadSize) {
             std::vector<std::uint8_t> head(kHeadSize);
             std::size_t got = 0;
             while (got < head.size()) {
@@ -514,7 +499,7 @@ void ReadBmpFile(const std::string& name, TBitmap& out) {
             }
             head.resize(got);
             try {
-                layout = ReadLayout(Reader(head, std::uint64_t(st.st_size)));
+                layout = ReadLayout(Reader(head, fileSize));
             } catch (const NeedWholeFile&) {
             }
         }

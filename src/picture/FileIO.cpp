@@ -36,42 +36,25 @@ FileBytes FileBytes::Copy(std::span<const std::uint8_t> bytes) {
     return copy;
 }
 
-namespace {
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
+FileHandle::~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+}
 
-private:
-    int fd_;
-};
-}  // namespace
+FileHandle OpenForReading(const std::string& name, std::uint64_t& size) {
+    // Non-blocking, so that opening a pipe with no writer cannot hang us
+    // before we see it is no regular file.
+    FileHandle file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EFOpenError(messages::CannotOpenFile(name));
+    size = std::uint64_t(st.st_size);
+    return file;
+}
 
 FileBytes ReadWholeFile(const std::string& name) {
-    Fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode))
-        throw EFOpenError(messages::CannotOpenFile(name));
-    if (!S_ISREG(st.st_mode)) {
-        // A pipe or device has no size to trust: read it in pieces.
-        std::vector<std::uint8_t> collected;
-        std::uint8_t chunk[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw EReadError(messages::kStreamRead);
-            if (n == 0) break;
-            collected.insert(collected.end(), chunk, chunk + n);
-        }
-        return FileBytes::Copy(collected);
-    }
-    FileBytes bytes(std::size_t(st.st_size));
+    std::uint64_t size = 0;
+    const FileHandle fd = OpenForReading(name, size);
+    FileBytes bytes{std::size_t(size)};
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
@@ -80,10 +63,7 @@ FileBytes ReadWholeFile(const std::string& name) {
         if (n == 0) break;  // the file shrank while we read it
         done += std::size_t(n);
     }
-    if (done < bytes.size()) {
-        FileBytes shorter = FileBytes::Copy(bytes.span().first(done));
-        return shorter;
-    }
+    if (done < bytes.size()) return FileBytes::Copy(bytes.span().first(done));
     return bytes;
 }
 
@@ -159,7 +139,7 @@ void WriteFileReplacing(const std::string& name, const std::function<void(ByteSi
     if (exists && ::access(name.c_str(), W_OK) != 0) throw EFCreateError(messages::CannotCreateFile(name));
 
     std::string temp = FolderOf(name) + "/.pictoval-save-XXXXXX";
-    Fd fd(::mkstemp(temp.data()));
+    FileHandle fd(::mkstemp(temp.data()));
     if (fd.get() < 0) throw EFCreateError(messages::CannotCreateFile(name));
     ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
     try {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "picture/Graphic.h"
 #include "picture/PixelBuffer.h"
@@ -34,6 +35,27 @@ private:
 // `first` on): steps `first` past the pieces it finished and trims the one it
 // stopped inside, so the call can simply be repeated.
 void AdvancePieces(std::span<iovec> pieces, std::size_t& first, std::size_t done);
+
+// An open file descriptor, closed with the handle.
+class FileHandle {
+public:
+    explicit FileHandle(int fd = -1) : fd_(fd) {}
+    ~FileHandle();
+    FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileHandle& operator=(FileHandle&&) = delete;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// Opens a picture file for reading and tells its size. Only regular files
+// count: a folder, a pipe or a device is no picture, and reading one could
+// block or never end. Fails with EFOpenError ("Cannot open file <name>").
+FileHandle OpenForReading(const std::string& name, std::uint64_t& size);
 
 // Reads a file whole. Fails with EFOpenError ("Cannot open file <name>") when
 // it cannot be opened, EReadError when reading it fails.
