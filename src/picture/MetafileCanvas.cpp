@@ -408,6 +408,20 @@ void Canvas::Emit(const QPainterPath& image, bool fill, bool stroke, bool starts
         Draw(image, fill, stroke);
 }
 
+// A piece that starts at the current position (LineTo, the "...To"
+// records): it joins the open figure of a path being recorded, or is
+// stroked; either way the current position moves to its end.
+void Canvas::ContinueFigure(const QPainterPath& piece) {
+    if (inPath_) {
+        if (!figureOpen_) path_.moveTo(dc_.position);
+        path_.connectPath(piece);
+        figureOpen_ = true;
+    } else {
+        Draw(piece, false, true);
+    }
+    dc_.position = piece.currentPosition();
+}
+
 void Canvas::MoveTo(QPointF p) {
     dc_.position = ToImage().map(p);
     if (inPath_) {
@@ -426,14 +440,7 @@ void Canvas::PolylineTo(std::span<const QPointF> points) {
     QPainterPath line;
     line.moveTo(dc_.position);
     for (QPointF p : points) line.lineTo(m.map(p));
-    if (inPath_) {
-        if (!figureOpen_) path_.moveTo(dc_.position);
-        path_.connectPath(line);
-        figureOpen_ = true;
-    } else {
-        Draw(line, false, true);
-    }
-    dc_.position = line.currentPosition();
+    ContinueFigure(line);
 }
 
 void Canvas::PolyBezierTo(std::span<const QPointF> points) {
@@ -443,14 +450,7 @@ void Canvas::PolyBezierTo(std::span<const QPointF> points) {
     QPainterPath curve;
     curve.moveTo(dc_.position);
     for (std::size_t i = 0; i < n; i += 3) curve.cubicTo(m.map(points[i]), m.map(points[i + 1]), m.map(points[i + 2]));
-    if (inPath_) {
-        if (!figureOpen_) path_.moveTo(dc_.position);
-        path_.connectPath(curve);
-        figureOpen_ = true;
-    } else {
-        Draw(curve, false, true);
-    }
-    dc_.position = curve.currentPosition();
+    ContinueFigure(curve);
 }
 
 void Canvas::Polyline(std::span<const QPointF> points) {
@@ -494,14 +494,7 @@ void Canvas::PolyDraw(std::span<const QPointF> points, std::span<const std::uint
         }
         if (types[i] & kClose) p.closeSubpath();
     }
-    if (inPath_) {
-        if (!figureOpen_) path_.moveTo(dc_.position);
-        path_.connectPath(p);
-        figureOpen_ = true;
-    } else {
-        Draw(p, false, true);
-    }
-    dc_.position = p.currentPosition();
+    ContinueFigure(p);
 }
 
 void Canvas::Polygon(std::span<const QPointF> points) {
@@ -603,14 +596,7 @@ void Canvas::Arc(const QRectF& box, QPointF start, QPointF end, ArcKind kind) {
     QPainterPath p;
     p.moveTo(dc_.position);
     p.connectPath(arc);
-    if (inPath_) {
-        if (!figureOpen_) path_.moveTo(dc_.position);
-        path_.connectPath(p);
-        figureOpen_ = true;
-    } else {
-        Draw(p, false, true);
-    }
-    dc_.position = p.currentPosition();
+    ContinueFigure(p);
 }
 
 void Canvas::AngleArc(QPointF centre, double radius, double startDegrees, double sweepDegrees) {
@@ -625,14 +611,7 @@ void Canvas::AngleArc(QPointF centre, double radius, double startDegrees, double
     QPainterPath p;
     p.moveTo(dc_.position);
     p.connectPath(mapped);
-    if (inPath_) {
-        if (!figureOpen_) path_.moveTo(dc_.position);
-        path_.connectPath(p);
-        figureOpen_ = true;
-    } else {
-        Draw(p, false, true);
-    }
-    dc_.position = p.currentPosition();
+    ContinueFigure(p);
 }
 
 void Canvas::SetPixel(QPointF p, QColor c) {

@@ -229,6 +229,7 @@ private:
     QFont MakeFont(double& emLogical, double& stretch) const;
     QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;
     void AddToPath(const QPainterPath& image, bool startsFigure);
+    void ContinueFigure(const QPainterPath& piece);
 
     QPainter* painter_;
     QTransform deviceToImage_;
