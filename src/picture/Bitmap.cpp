@@ -321,33 +321,30 @@ void TBitmap::ReadFromFile(const std::string& name) {
     TakeOver(std::move(loaded));
 }
 
+namespace {
+constexpr std::uint32_t OpaqueArgb(TColor c) {
+    return 0xFF000000u | (std::uint32_t(RedOf(c)) << 16) | (std::uint32_t(GreenOf(c)) << 8) | BlueOf(c);
+}
+}  // namespace
+
 void TBitmap::Paint(const TRect& area, ArgbTarget target) const {
     const TRect r = area.Intersect(TRect{0, 0, width_, height_});
+    // Indexed pixels: one table for the whole area, not one per row.
+    std::uint32_t lut[256];
+    if (!lazyWhite_ && format_.bitCount <= 8)
+        for (std::uint32_t i = 0; i < (1u << format_.bitCount); ++i) lut[i] = OpaqueArgb(Decode(i));
     for (int y = r.Top; y < r.Bottom; ++y) {
         std::uint32_t* out = target.pixels + std::ptrdiff_t(y - area.Top) * target.stride + (r.Left - area.Left);
         if (lazyWhite_) {
             std::fill(out, out + r.Width(), 0xFFFFFFFFu);
-            continue;
-        }
-        const std::uint8_t* row = pixels_.data() + std::size_t(y) * stride_;
-        if (format_.bitCount == 24) {
-            const std::uint8_t* p = row + 3 * std::size_t(r.Left);
+        } else if (format_.bitCount == 24) {
+            const std::uint8_t* p = pixels_.data() + std::size_t(y) * stride_ + 3 * std::size_t(r.Left);
             for (int x = 0; x < r.Width(); ++x, p += 3)
                 out[x] = 0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
         } else if (format_.bitCount <= 8) {
-            std::uint32_t lut[256];
-            const std::size_t n = std::size_t(1) << format_.bitCount;
-            for (std::size_t i = 0; i < n; ++i) {
-                const TColor c = Decode(std::uint32_t(i));
-                lut[i] = 0xFF000000u | (std::uint32_t(RedOf(c)) << 16) | (std::uint32_t(GreenOf(c)) << 8) | BlueOf(c);
-            }
             for (int x = r.Left; x < r.Right; ++x) out[x - r.Left] = lut[RawPixel(x, y)];
         } else {
-            for (int x = r.Left; x < r.Right; ++x) {
-                const TColor c = Decode(RawPixel(x, y));
-                out[x - r.Left] =
-                    0xFF000000u | (std::uint32_t(RedOf(c)) << 16) | (std::uint32_t(GreenOf(c)) << 8) | BlueOf(c);
-            }
+            for (int x = r.Left; x < r.Right; ++x) out[x - r.Left] = OpaqueArgb(Decode(RawPixel(x, y)));
         }
     }
 }

@@ -187,3 +187,42 @@ TEST(Bitmap, ResizingKeepsTheOverlapAndWhitensTheRest) {
     EXPECT_EQ(b.GetPixel(2, 2), clWhite);
     EXPECT_EQ(b.GetPixel(0, 0), clWhite);
 }
+
+TEST(Bitmap, PaintsWhatItsPixelsReadForEveryDepth) {
+    struct Case {
+        int bits;
+        ChannelMasks masks;
+    };
+    const Case cases[] = {{1, {}}, {4, {}}, {8, {}}, {16, kMasks565}, {24, {}}, {32, kMasks888}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        DibFormat f;
+        f.bitCount = c.bits;
+        f.masks = c.masks;
+        f.bitFields = c.bits == 16;
+        for (int i = 0; i < (c.bits <= 8 ? 1 << c.bits : 0); ++i)
+            f.colorTable.push_back(RGBColor(std::uint8_t(i * 37), std::uint8_t(255 - i), std::uint8_t(i * 11)));
+        TBitmap b;
+        b.Allocate(7, 5, f);
+        std::mt19937 rng(std::uint32_t(c.bits));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) b.SetPixel(x, y, rng() & 0x00FFFFFF);
+        // An area that starts inside and reaches past the bitmap: only the
+        // inside is painted, at the target's own stride.
+        const TRect area{2, 1, 9, 5};
+        std::vector<std::uint32_t> target(std::size_t(10 * area.Height()), 0x12345678u);
+        b.Paint(area, ArgbTarget{target.data(), 10});
+        for (int y = area.Top; y < area.Bottom; ++y)
+            for (int x = area.Left; x < area.Right; ++x) {
+                const std::uint32_t got = target[std::size_t((y - area.Top) * 10 + (x - area.Left))];
+                if (x >= 7) {
+                    EXPECT_EQ(got, 0x12345678u) << x << "," << y;
+                    continue;
+                }
+                const TColor c2 = b.GetPixel(x, y);
+                EXPECT_EQ(got, 0xFF000000u | (std::uint32_t(RedOf(c2)) << 16) | (std::uint32_t(GreenOf(c2)) << 8) |
+                                   BlueOf(c2))
+                    << x << "," << y;
+            }
+    }
+}
