@@ -13,7 +13,7 @@
 
 #include "picture/Bitmap.h"
 #include "picture/Picture.h"
-#include "picture/PixelBuffer.h"
+#include "io/LargeBuffer.h"
 
 namespace {
 constexpr int kWidth = 8000;
@@ -58,8 +58,8 @@ std::size_t PixelBytes() { return DibStride(kWidth, 24) * std::size_t(kHeight); 
 
 void MemcpyBmpPixels(benchmark::State& state) {
     const std::size_t size = PixelBytes();
-    PixelBuffer source(size);
-    PixelBuffer target(size);
+    LargeBuffer source(size);
+    LargeBuffer target(size);
     std::memset(source.data(), 0x5A, size);
     std::memset(target.data(), 0, size);
     for (auto _ : state) {

@@ -13,9 +13,9 @@
 #include <jpeglib.h>
 
 #include "picture/Bitmap.h"
-#include "picture/FileIO.h"
-#include "picture/Jpeg.h"
-#include "picture/PixelBuffer.h"
+#include "io/Files.h"
+#include "formats/jpeg/Jpeg.h"
+#include "io/LargeBuffer.h"
 
 namespace {
 constexpr int kWidth = 8000;

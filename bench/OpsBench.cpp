@@ -16,7 +16,7 @@
 #include "ops/Operations.h"
 #include "ops/RowKernels.h"
 #include "picture/Bitmap.h"
-#include "picture/PixelBuffer.h"
+#include "io/LargeBuffer.h"
 
 namespace {
 constexpr int kWidth = 8000;
@@ -53,7 +53,7 @@ void CountPixels(benchmark::State& state) {
 void CopyPicture(benchmark::State& state, int bits) {
     TBitmap& b = Picture(bits);
     const std::size_t size = b.Stride() * std::size_t(kHeight);
-    PixelBuffer target(size);
+    LargeBuffer target(size);
     std::memset(target.data(), 0, size);
     for (auto _ : state) {
         std::memcpy(target.data(), b.ScanLine(0), size);

@@ -5,9 +5,9 @@
 #include <span>
 
 #include "picture/Bitmap.h"
-#include "picture/BmpCodec.h"
+#include "formats/bmp/BmpCodec.h"
 #include "picture/Exceptions.h"
-#include "picture/FileIO.h"
+#include "io/Files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TBitmap bitmap;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "picture/Exceptions.h"
-#include "picture/FileIO.h"
-#include "picture/Icon.h"
+#include "io/Files.h"
+#include "formats/ico/Icon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TIcon icon;

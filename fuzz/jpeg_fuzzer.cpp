@@ -19,8 +19,8 @@
 
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
-#include "picture/FileIO.h"
-#include "picture/Jpeg.h"
+#include "io/Files.h"
+#include "formats/jpeg/Jpeg.h"
 
 namespace {
 // Large pictures decode correctly but slowly under the sanitizers; the

@@ -7,8 +7,8 @@
 #include <QGuiApplication>
 
 #include "picture/Exceptions.h"
-#include "picture/FileIO.h"
-#include "picture/Metafile.h"
+#include "io/Files.h"
+#include "formats/metafile/Metafile.h"
 
 // fontconfig, behind Qt's font database, keeps allocations it never frees.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ops/Operations.h"
-#include "picture/Jpeg.h"
+#include "formats/jpeg/Jpeg.h"
 
 TForm1* Form1 = nullptr;
 int DrawFlag = 0;

@@ -1,6 +1,8 @@
 #include "Unit1.h"
+#include "formats/Formats.h"
 
 int main(int argc, char* argv[]) {
+    RegisterPictureFormats();
     // The application object exists before the program's own steps run.
     TApplication application(argc, argv);
     try {

@@ -243,7 +243,7 @@ bool HighPassWholeBitmap(TBitmap& b) {
     // A picture only a few rows high needs fewer.
     const int band = std::min(kBand, h - 2);
     const std::size_t stride = (std::size_t(w) + 32) / 16 * 16;
-    PixelBuffer store;
+    LargeBuffer store;
     if (!TryAllocateRows(store, std::size_t(band + 1) * stride * (1 + sizeof(Cell)) + stride)) return false;
     std::uint8_t* levels[kBand + 1] = {};
     Cell* cells[kBand + 1] = {};

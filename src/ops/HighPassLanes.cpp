@@ -251,7 +251,7 @@ LANES_FN bool HighPassInLanes(LevelRows& rows, const RowKernels& k) {
     // one spare row, and what they compute is not used.
     const int band = std::min(kBand, h - 2);
     const std::size_t rowCount = std::size_t(band) * 2 + 3;
-    PixelBuffer store;
+    LargeBuffer store;
     if (!TryAllocateRows(store, rowCount * stride)) return false;
     // Only the columns 0 .. W - 1 of a row are ever written; what lanes
     // outside them read is not used, but is kept defined.

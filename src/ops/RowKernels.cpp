@@ -354,7 +354,7 @@ const RowKernels& KernelsFor(SimdLevel level) {
 
 const RowKernels& Kernels() { return KernelsFor(ActiveSimdLevel()); }
 
-bool TryAllocateRows(PixelBuffer& buffer, std::size_t bytes) {
+bool TryAllocateRows(LargeBuffer& buffer, std::size_t bytes) {
     constexpr std::size_t kSmall = std::size_t(64) << 10;
     constexpr std::size_t kHugePage = std::size_t(2) << 20;
     if (bytes > kSmall) {
@@ -362,7 +362,7 @@ bool TryAllocateRows(PixelBuffer& buffer, std::size_t bytes) {
         bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     }
     try {
-        buffer = PixelBuffer(bytes);
+        buffer = LargeBuffer(bytes);
         return true;
     } catch (const EOutOfResources&) {
         return false;

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "picture/PixelBuffer.h"
+#include "io/LargeBuffer.h"
 
 enum class SimdLevel { Plain, Avx2, Avx512 };
 
@@ -45,4 +45,4 @@ const RowKernels& KernelsFor(SimdLevel level);
 // it cannot be had. Beyond a small size it comes in whole huge pages, like a
 // picture's memory: an operation runs once per command, and faulting in
 // fresh 4 KiB pages would cost more than working the rows.
-bool TryAllocateRows(PixelBuffer& buffer, std::size_t bytes);
+bool TryAllocateRows(LargeBuffer& buffer, std::size_t bytes);

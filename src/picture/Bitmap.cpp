@@ -5,10 +5,9 @@
 #include <cstring>
 #include <limits>
 
-#include "picture/BmpCodec.h"
 #include "picture/Canvas.h"
 #include "picture/Exceptions.h"
-#include "picture/FileIO.h"
+#include "io/Files.h"
 
 DibFormat DibFormat::Display() { return DibFormat{}; }
 
@@ -68,7 +67,7 @@ void TBitmap::SetSize(int w, int h) {
         // without memory until something is written.
         DibFormat format = wasEmpty ? DibFormat::Display() : format_;
         if (DibStride(w, format.bitCount) == 0 && w > 0) throw EOutOfResources(messages::OutOfMemoryForBitmap(w, h));
-        pixels_ = PixelBuffer();
+        pixels_ = LargeBuffer();
         width_ = w;
         height_ = h;
         format_ = std::move(format);
@@ -106,10 +105,10 @@ void TBitmap::Allocate(int w, int h, DibFormat format) {
     if (w > 0 && stride == 0) throw EOutOfResources(messages::OutOfMemoryForBitmap(w, h));
     const std::uint64_t total = std::uint64_t(stride) * std::uint64_t(h);
     if (h > 0 && total / std::uint64_t(h) != stride) throw EOutOfResources(messages::OutOfMemoryForBitmap(w, h));
-    PixelBuffer buffer;
+    LargeBuffer buffer;
     if (total > 0) {
         try {
-            buffer = PixelBuffer(std::size_t(total));
+            buffer = LargeBuffer(std::size_t(total));
         } catch (const EOutOfResources&) {
             throw EOutOfResources(messages::OutOfMemoryForBitmap(w, h));
         }
@@ -131,7 +130,7 @@ void TBitmap::SetColorTable(std::vector<TColor> table) {
 
 void TBitmap::Materialize() {
     if (!lazyWhite_) return;
-    PixelBuffer buffer(stride_ * std::size_t(height_));
+    LargeBuffer buffer(stride_ * std::size_t(height_));
     // All ones is white in the display format (24 bits per pixel).
     std::memset(buffer.data(), 0xFF, buffer.size());
     pixels_ = std::move(buffer);
@@ -309,15 +308,31 @@ void TBitmap::TakeOver(TBitmap&& other) {
     Changed();
 }
 
+namespace {
+BitmapFileCodec& FileCodec() {
+    static BitmapFileCodec codec;
+    return codec;
+}
+
+const BitmapFileCodec& InstalledFileCodec() {
+    const BitmapFileCodec& codec = FileCodec();
+    if (!codec.readBytes || !codec.readFile || !codec.write)
+        throw EInvalidOperation("No file format is installed for bitmaps");
+    return codec;
+}
+}  // namespace
+
+void InstallBitmapFileCodec(const BitmapFileCodec& codec) { FileCodec() = codec; }
+
 void TBitmap::LoadFromBytes(FileBytes&& bytes) {
     TBitmap loaded;
-    ReadBmp(bytes.span(), loaded);
+    InstalledFileCodec().readBytes(bytes.span(), loaded);
     TakeOver(std::move(loaded));
 }
 
 void TBitmap::ReadFromFile(const std::string& name) {
     TBitmap loaded;
-    ReadBmpFile(name, loaded);
+    InstalledFileCodec().readFile(name, loaded);
     TakeOver(std::move(loaded));
 }
 
@@ -354,7 +369,7 @@ void TBitmap::AssignTo(TBitmap& target) const {
     TBitmap copy;
     copy.Allocate(width_, height_, format_);
     if (lazyWhite_) {
-        copy.pixels_ = PixelBuffer();
+        copy.pixels_ = LargeBuffer();
         copy.lazyWhite_ = width_ > 0 && height_ > 0;
     } else if (pixels_.size() > 0) {
         std::memcpy(copy.pixels_.data(), pixels_.data(), pixels_.size());
@@ -363,4 +378,4 @@ void TBitmap::AssignTo(TBitmap& target) const {
     target.TakeOver(std::move(copy));
 }
 
-void TBitmap::SaveToSink(ByteSink& sink) const { WriteBmp(*this, sink); }
+void TBitmap::SaveToSink(ByteSink& sink) const { InstalledFileCodec().write(*this, sink); }

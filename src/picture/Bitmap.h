@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "picture/Graphic.h"
-#include "picture/PixelBuffer.h"
+#include "io/LargeBuffer.h"
 
 class TCanvas;
 
@@ -131,13 +133,24 @@ private:
     int height_ = 0;
     std::size_t stride_ = 0;
     DibFormat format_;
-    PixelBuffer pixels_;
+    LargeBuffer pixels_;
     bool lazyWhite_ = false;
     std::vector<std::uint8_t> originalFile_;
     std::unique_ptr<TCanvas> canvas_;
     mutable TColor lastNearestColor_ = clInvalidColor;
     mutable std::size_t lastNearestIndex_ = 0;
 };
+
+// The file layout bitmaps are read from and saved in. The BMP format installs
+// it at start; the model itself knows no file layout.
+struct BitmapFileCodec {
+    // Reads a file's bytes into `out`, a bitmap no picture holds yet.
+    void (*readBytes)(std::span<const std::uint8_t> file, TBitmap& out) = nullptr;
+    // The same from the named file, which the codec may read in pieces.
+    void (*readFile)(const std::string& name, TBitmap& out) = nullptr;
+    void (*write)(const TBitmap& bitmap, ByteSink& sink) = nullptr;
+};
+void InstallBitmapFileCodec(const BitmapFileCodec& codec);
 
 // Bytes in one row of a bitmap, padded to 4 bytes; 0 when it would overflow.
 std::size_t DibStride(std::int64_t width, int bitCount);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "picture/Exceptions.h"
-#include "picture/FileIO.h"
+#include "io/Files.h"
 
 TRect TRect::Intersect(const TRect& o) const {
     TRect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right), std::min(Bottom, o.Bottom)};

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "io/ByteSink.h"
 #include "picture/Color.h"
 
 // Half-open rectangle: Left <= x < Right, Top <= y < Bottom.
@@ -21,20 +22,6 @@ struct TRect {
     TRect Intersect(const TRect& o) const;
     TRect Union(const TRect& o) const;  // an empty side is ignored
     bool operator==(const TRect&) const = default;
-};
-
-// Where a graphic writes its file bytes. The file-backed sink raises
-// EWriteError when a write falls short.
-class ByteSink {
-public:
-    virtual ~ByteSink() = default;
-    virtual void Write(const void* data, std::size_t size) = 0;
-    void Write(std::span<const std::uint8_t> bytes) { Write(bytes.data(), bytes.size()); }
-    // Several pieces in order (the rows of a bitmap). The file-backed sink
-    // hands them to the system together instead of copying them first.
-    virtual void WritePieces(std::span<const std::span<const std::uint8_t>> pieces) {
-        for (const auto& piece : pieces) Write(piece.data(), piece.size());
-    }
 };
 
 // Pixels for the screen: 0xAARRGGBB, premultiplied alpha, rows top first.

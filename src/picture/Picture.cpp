@@ -2,32 +2,27 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
+#include "io/Files.h"
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
-#include "picture/FileIO.h"
-#include "picture/Icon.h"
-#include "picture/Jpeg.h"
-#include "picture/Metafile.h"
 
 namespace {
-template <class T>
-std::unique_ptr<TGraphic> Make() {
-    return std::make_unique<T>();
+std::vector<PictureFormat>& Formats() {
+    static std::vector<PictureFormat> formats;
+    return formats;
 }
 }  // namespace
 
-const std::vector<PictureFormat>& RegisteredFormats() {
-    static const std::vector<PictureFormat> formats = {
-        {"bmp", "Bitmaps", &Make<TBitmap>},
-        {"ico", "Icons", &Make<TIcon>},
-        {"emf", "Enhanced Metafiles", &Make<TMetafile>},
-        {"wmf", "Metafiles", &Make<TMetafile>},
-        {"jpg", "JPEG Image File", &Make<TJPEGImage>},
-        {"jpeg", "JPEG Image File", &Make<TJPEGImage>},
-    };
-    return formats;
+void RegisterPictureFormat(const PictureFormat& format) {
+    auto& formats = Formats();
+    for (const PictureFormat& known : formats)
+        if (std::string_view(known.extension) == format.extension) return;
+    formats.push_back(format);
 }
+
+const std::vector<PictureFormat>& RegisteredFormats() { return Formats(); }
 
 std::string ExtensionOf(const std::string& fileName) {
     const auto slash = fileName.find_last_of('/');

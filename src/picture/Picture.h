@@ -9,12 +9,16 @@
 
 class TBitmap;
 
-// A registered picture file format: opened by its extension.
+// A picture file format, opened by its extension. The model names no format:
+// each registers itself at start (RegisterPictureFormats, formats/Formats.h),
+// in the order the dialogs list them.
 struct PictureFormat {
     const char* extension;  // lower case, without the dot
     const char* description;
     std::unique_ptr<TGraphic> (*make)();
 };
+// Adds a format; a second registration of the same extension is ignored.
+void RegisterPictureFormat(const PictureFormat& format);
 const std::vector<PictureFormat>& RegisteredFormats();
 
 // The extension of a file's own name: what follows its last dot, in the

@@ -6,7 +6,7 @@
 
 #include "../unit/JpegTestSupport.h"
 #include "HandlerTestSupport.h"
-#include "picture/Jpeg.h"
+#include "formats/jpeg/Jpeg.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "GuiTestSupport.h"
-#include "picture/Jpeg.h"
+#include "formats/jpeg/Jpeg.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "../unit/JpegTestSupport.h"
 #include "HandlerTestSupport.h"
-#include "picture/Icon.h"
-#include "picture/Jpeg.h"
+#include "formats/ico/Icon.h"
+#include "formats/jpeg/Jpeg.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "HandlerTestSupport.h"
-#include "picture/Jpeg.h"
+#include "formats/jpeg/Jpeg.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "picture/Bitmap.h"
-#include "picture/BmpCodec.h"
-#include "picture/FileIO.h"
+#include "formats/bmp/BmpCodec.h"
+#include "io/Files.h"
 
 namespace bmptest {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "picture/FileIO.h"
-#include "picture/Icon.h"
+#include "io/Files.h"
+#include "formats/ico/Icon.h"
 
 namespace icontest {
 

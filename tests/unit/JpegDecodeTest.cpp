@@ -12,7 +12,7 @@
 #include "JpegTestSupport.h"
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
-#include "picture/Jpeg.h"
+#include "formats/jpeg/Jpeg.h"
 
 using namespace jpegtest;
 

@@ -10,7 +10,7 @@
 #include "JpegTestSupport.h"
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
-#include "picture/Jpeg.h"
+#include "formats/jpeg/Jpeg.h"
 #include "picture/Picture.h"
 
 using namespace jpegtest;

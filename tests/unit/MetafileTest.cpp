@@ -16,11 +16,11 @@
 #include <QPainter>
 
 #include "picture/Exceptions.h"
-#include "picture/FileIO.h"
+#include "io/Files.h"
 #include "picture/ImageView.h"
-#include "picture/Metafile.h"
-#include "picture/MetafileFormat.h"
-#include "picture/MetafileRender.h"
+#include "formats/metafile/Metafile.h"
+#include "formats/metafile/MetafileFormat.h"
+#include "formats/metafile/MetafileRender.h"
 #include "picture/Picture.h"
 
 // fontconfig, behind Qt's font database, keeps allocations it never frees;

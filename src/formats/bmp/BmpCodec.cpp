@@ -1,4 +1,4 @@
-#include "picture/BmpCodec.h"
+#include "formats/bmp/BmpCodec.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "picture/Exceptions.h"
-#include "picture/FileIO.h"
+#include "io/Files.h"
 
 // The Windows BMP format as Microsoft documents it (BITMAPFILEHEADER,
 // BITMAPCOREHEADER, BITMAPINFOHEADER, BITMAPV4HEADER, BITMAPV5HEADER), plus

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "picture/Graphic.h"
-#include "picture/PixelBuffer.h"
+#include "io/ByteSink.h"
+#include "io/LargeBuffer.h"
 
 #include <sys/uio.h>
 
@@ -28,7 +28,7 @@ public:
     std::span<const std::uint8_t> span() const { return {buffer_.data(), buffer_.size()}; }
 
 private:
-    PixelBuffer buffer_;
+    LargeBuffer buffer_;
 };
 
 // After a scatter or gather call moved `done` bytes of `pieces` (from index
@@ -66,11 +66,3 @@ FileBytes ReadWholeFile(const std::string& name);
 // target only once everything was written. Fails with EFCreateError
 // ("Cannot create file <name>") or EWriteError ("Stream write error").
 void WriteFileReplacing(const std::string& name, const std::function<void(ByteSink&)>& produce);
-
-// A sink that collects bytes in memory (tests, and graphics that need them).
-class MemorySink : public ByteSink {
-public:
-    using ByteSink::Write;
-    void Write(const void* data, std::size_t size) override;
-    std::vector<std::uint8_t> bytes;
-};

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "picture/FileIO.h"
+#include "io/Files.h"
 #include "picture/Graphic.h"
-#include "picture/MetafileFormat.h"
+#include "formats/metafile/MetafileFormat.h"
 
 class QImage;
 

@@ -1,10 +1,10 @@
-#include "picture/MetafileRender.h"
+#include "formats/metafile/MetafileRender.h"
 
 #include <algorithm>
 
 #include <QPainter>
 
-#include "picture/MetafileCanvas.h"
+#include "formats/metafile/MetafileCanvas.h"
 
 namespace metafile {
 namespace {

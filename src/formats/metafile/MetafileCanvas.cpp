@@ -1,4 +1,4 @@
-#include "picture/MetafileCanvas.h"
+#include "formats/metafile/MetafileCanvas.h"
 
 #include <algorithm>
 #include <cmath>

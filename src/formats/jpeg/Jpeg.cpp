@@ -1,4 +1,4 @@
-#include "picture/Jpeg.h"
+#include "formats/jpeg/Jpeg.h"
 
 #include <csetjmp>
 #include <cstddef>

@@ -7,16 +7,16 @@
 // transparent huge pages: the first touch of a fresh 4 KiB page costs far more
 // than copying it, so without this a big picture spends most of its loading
 // time in page faults.
-class PixelBuffer {
+class LargeBuffer {
 public:
-    PixelBuffer() = default;
+    LargeBuffer() = default;
     // Throws EOutOfResources when the memory cannot be had.
-    explicit PixelBuffer(std::size_t size);
-    ~PixelBuffer();
-    PixelBuffer(PixelBuffer&& other) noexcept;
-    PixelBuffer& operator=(PixelBuffer&& other) noexcept;
-    PixelBuffer(const PixelBuffer&) = delete;
-    PixelBuffer& operator=(const PixelBuffer&) = delete;
+    explicit LargeBuffer(std::size_t size);
+    ~LargeBuffer();
+    LargeBuffer(LargeBuffer&& other) noexcept;
+    LargeBuffer& operator=(LargeBuffer&& other) noexcept;
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
 
     std::uint8_t* data() { return data_; }
     const std::uint8_t* data() const { return data_; }

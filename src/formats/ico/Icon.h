@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture/FileIO.h"
+#include "io/Files.h"
 #include "picture/Graphic.h"
 
 // An icon file (.ico): shown only, saved as the bytes it was loaded from.

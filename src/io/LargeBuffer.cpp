@@ -1,4 +1,4 @@
-#include "picture/PixelBuffer.h"
+#include "io/LargeBuffer.h"
 
 #include <sys/mman.h>
 
@@ -24,16 +24,16 @@ void* AllocateLarge(std::size_t size) {
 
 void FreeLarge(void* p) { std::free(p); }
 
-PixelBuffer::PixelBuffer(std::size_t size) : data_(static_cast<std::uint8_t*>(AllocateLarge(size))), size_(size) {
+LargeBuffer::LargeBuffer(std::size_t size) : data_(static_cast<std::uint8_t*>(AllocateLarge(size))), size_(size) {
     if (!data_) throw EOutOfResources("Not enough memory for the picture");
 }
 
-PixelBuffer::~PixelBuffer() { FreeLarge(data_); }
+LargeBuffer::~LargeBuffer() { FreeLarge(data_); }
 
-PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
+LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
-PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
+LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
     if (this != &other) {
         FreeLarge(data_);
         data_ = std::exchange(other.data_, nullptr);

@@ -1,4 +1,4 @@
-#include "picture/FileIO.h"
+#include "io/Files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "picture/Exceptions.h"
-#include "picture/PixelBuffer.h"
+#include "io/LargeBuffer.h"
 
 void AdvancePieces(std::span<iovec> pieces, std::size_t& first, std::size_t done) {
     while (done > 0 && first < pieces.size()) {
@@ -163,9 +163,4 @@ void WriteFileReplacing(const std::string& name, const std::function<void(ByteSi
         ::unlink(temp.c_str());
         throw;
     }
-}
-
-void MemorySink::Write(const void* data, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + size);
 }

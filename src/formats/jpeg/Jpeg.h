@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "picture/FileIO.h"
+#include "io/Files.h"
 #include "picture/Graphic.h"
 
 // A JPEG file held whole in memory. Loading reads only its header; the pixels

@@ -5,7 +5,7 @@
 
 #include <QImage>
 
-#include "picture/MetafileFormat.h"
+#include "formats/metafile/MetafileFormat.h"
 
 namespace metafile {
 

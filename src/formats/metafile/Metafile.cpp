@@ -1,10 +1,10 @@
-#include "picture/Metafile.h"
+#include "formats/metafile/Metafile.h"
 
 #include <cstring>
 
 #include <QImage>
 
-#include "picture/MetafileRender.h"
+#include "formats/metafile/MetafileRender.h"
 
 TMetafile::TMetafile() = default;
 TMetafile::~TMetafile() = default;

@@ -1,4 +1,4 @@
-#include "picture/MetafileFormat.h"
+#include "formats/metafile/MetafileFormat.h"
 
 #include <cstdint>
 

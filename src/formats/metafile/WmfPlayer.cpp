@@ -3,9 +3,9 @@
 // before top-left).
 #include <vector>
 
-#include "picture/MetafileCanvas.h"
-#include "picture/MetafileDib.h"
-#include "picture/MetafileRender.h"
+#include "formats/metafile/MetafileCanvas.h"
+#include "formats/metafile/MetafileDib.h"
+#include "formats/metafile/MetafileRender.h"
 
 namespace metafile {
 namespace {

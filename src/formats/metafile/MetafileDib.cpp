@@ -1,10 +1,10 @@
-#include "picture/MetafileDib.h"
+#include "formats/metafile/MetafileDib.h"
 
 #include <algorithm>
 #include <bit>
 #include <vector>
 
-#include "picture/MetafileFormat.h"
+#include "formats/metafile/MetafileFormat.h"
 
 namespace metafile {
 namespace {

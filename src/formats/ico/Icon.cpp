@@ -1,4 +1,4 @@
-#include "picture/Icon.h"
+#include "formats/ico/Icon.h"
 
 #include <png.h>
 

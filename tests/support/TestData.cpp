@@ -1,0 +1,3 @@
+#include "support/TestData.h"
+
+std::string TestDataPath(const std::string& relative) { return std::string(PICTOVAL_TEST_DATA) + "/" + relative; }
