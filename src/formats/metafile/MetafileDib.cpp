@@ -212,4 +212,14 @@ Dib DecodePackedDib(std::span<const std::uint8_t> packed, std::uint32_t usage) {
     return DecodeDib(packed.first(std::size_t(infoSize)), packed.subspan(std::size_t(infoSize)), usage);
 }
 
+DibExtent DibExtentOf(std::span<const std::uint8_t> info, std::uint32_t usage) {
+    Header h;
+    if (!ReadHeader(info, usage, h)) return {};
+    return {h.width, h.height};
+}
+
+DibExtent PackedDibExtentOf(std::span<const std::uint8_t> packed, std::uint32_t usage) {
+    return DibExtentOf(packed, usage);
+}
+
 }  // namespace metafile

@@ -20,6 +20,17 @@ struct Dib {
 // we show as gray levels since metafile palettes are not tracked.
 Dib DecodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits, std::uint32_t usage);
 
+// The size an embedded bitmap declares, from its header alone, so that the
+// player can charge the work of a bitmap before decoding it. Both 0 when the
+// header is not one that DecodeDib draws.
+struct DibExtent {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+DibExtent DibExtentOf(std::span<const std::uint8_t> info, std::uint32_t usage);
+// The same for a packed DIB.
+DibExtent PackedDibExtentOf(std::span<const std::uint8_t> packed, std::uint32_t usage);
+
 // A packed DIB, header, colour table and rows in one block, as the Windows
 // metafile records carry it.
 Dib DecodePackedDib(std::span<const std::uint8_t> packed, std::uint32_t usage);
