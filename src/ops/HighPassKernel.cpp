@@ -1,0 +1,319 @@
+// How the band is worked (one vector of 16-bit lanes per group of rows).
+// Highway's byte and lane moves work within 128-bit blocks of a vector, so
+// the layout is built from blocks: block b of vector g holds 8 rows, lane i
+// of it row 8 k + i of the band with k = g * blocks + b. At step t that lane
+// works column t - offset, the offset being 2 i within the block (the skew
+// of the wavefront) plus kDelay for every block before it. Then, at step t,
+//   the left neighbour of a lane                    = the lane at step t - 1,
+//   its up-left, up and up-right neighbours         = the lane before it at
+//                                                     steps t - 3, t - 2, t - 1,
+// except for lane 0 of a block: its row above is the last row of the block
+// before, which runs kDelay steps ahead, far enough that those results have
+// left the registers; lane 0 takes them from memory, folded into its
+// partial sums like the row above the band is for block 0. So every step is
+// a few whole-vector operations and shifts within blocks, on every
+// instruction set, and the vectors of a band are independent chains.
+//
+// The parts that need no filtered neighbour (9 x centre minus the right one
+// and the three below) are worked out for 8 steps at a time and turned from
+// rows into steps by an 8 x 8 transpose within each block; the results are
+// turned back the same way. Lanes outside the picture work values nothing
+// uses, except at the border columns 0 and W - 1, whose levels are put in
+// place of them.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "ops/HighPassKernel.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+
+#include <algorithm>
+
+#include "hwy/highway.h"
+#include "io/Assert.h"
+#include "ops/ByteTable-inl.h"
+#include "ops/HighPassKernel.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET == HWY_SCALAR
+
+// One lane: the rows one after another, each pixel after its left neighbour.
+constexpr int kBandRows = 8;
+constexpr int kMargin = 0;
+
+void FilterHighPassBand(const HighPassBand& band) {
+    PICTOVAL_ASSERT(band.shape.rows == kBandRows && band.shape.margin == kMargin);
+    PICTOVAL_ASSERT(band.rows >= 1 && band.rows <= kBandRows && band.width >= 3);
+    const int w = band.width;
+    const std::uint8_t* up = band.above;
+    for (int r = 0; r < band.rows; ++r) {
+        const std::uint8_t* here = band.levels[r];
+        const std::uint8_t* below = band.levels[r + 1];
+        std::uint8_t* out = band.out[r];
+        std::uint8_t* back = band.readBack[r];
+        back[0] = here[0];
+        back[w - 1] = here[w - 1];
+        int left = here[0];
+        for (int x = 1; x <= w - 2; ++x) {
+            const int v = 9 * here[x] - here[x + 1] - below[x - 1] - below[x] - below[x + 1] - up[x - 1] - up[x] -
+                          up[x + 1] - left;
+            const int value = std::clamp(v, 0, 255);
+            out[x] = std::uint8_t(value);
+            left = band.storedLevels ? band.storedLevels[value] : value;
+            back[x] = std::uint8_t(left);
+        }
+        up = back;
+    }
+}
+
+#else
+
+const hn::ScalableTag<std::int16_t> d;
+using V = hn::VFromD<decltype(d)>;
+const hn::Full128<std::int16_t> dBlock;
+using VBlock = hn::VFromD<decltype(dBlock)>;
+
+constexpr int kBlockRows = 8;
+constexpr int kBlocks = HWY_MAX_BYTES / 16;
+// Vectors in flight: enough independent chains to cover the latency of a
+// step (four operations) at every vector width.
+constexpr int kGroups = kBlocks >= 4 ? 2 : 4;
+constexpr int kBandRows = kBlockRows * kBlocks * kGroups;
+// Steps between blocks: lane 0 of a block reads its row above up to one
+// column right of the 8 steps it is about to work, all of which the block
+// before must have finished one chunk earlier: 8 + 1 + 14 <= kDelay.
+constexpr int kDelay = 24;
+constexpr int kLastOffset = kDelay * (kBlocks * kGroups - 1) + 2 * (kBlockRows - 1);
+constexpr int kMargin = kLastOffset + 32;
+static_assert(kBandRows <= kMaxBandRows);
+
+constexpr int OffsetOf(int row) { return kDelay * (row / kBlockRows) + 2 * (row % kBlockRows); }
+
+// The vector whose block b is block(b), for b = first .. first + blocks - 1.
+template <class D, class F>
+HWY_INLINE hn::VFromD<D> FromBlocks(D dv, int first, const F& block) {
+    constexpr int kCount = int(hn::MaxLanes(D())) / kBlockRows;
+    if constexpr (kCount == 1) {
+        (void)dv;
+        return block(first);
+    } else {
+        const hn::Half<D> dh;
+        return hn::Combine(dv, FromBlocks(dh, first + kCount / 2, block), FromBlocks(dh, first, block));
+    }
+}
+
+// Stores the 8 bytes of block b of `bytes` (a vector of 8 bytes a block) at
+// where(b).
+template <class D8, class F>
+HWY_INLINE void StoreBlocks(D8 dv, hn::VFromD<D8> bytes, int first, const F& where) {
+    constexpr int kCount = int(hn::MaxLanes(D8())) / kBlockRows;
+    if constexpr (kCount == 1) {
+        hn::StoreU(bytes, dv, where(first));
+    } else {
+        const hn::Half<D8> dh;
+        StoreBlocks(dh, hn::LowerHalf(dh, bytes), first, where);
+        StoreBlocks(dh, hn::UpperHalf(dh, bytes), first + kCount / 2, where);
+    }
+}
+
+// Row i of each block's 8 x 8 matrix becomes column i, in three rounds
+// that interleave 16-, 32- and 64-bit units.
+HWY_INLINE void Transpose(V* m) {
+    const hn::RebindToUnsigned<decltype(d)> du16;
+    const hn::RepartitionToWide<decltype(du16)> du32;
+    const hn::RepartitionToWide<decltype(du32)> du64;
+    hn::VFromD<decltype(du32)> a[8];
+    for (int i = 0; i < 4; ++i) {
+        const auto x = hn::BitCast(du16, m[2 * i]), y = hn::BitCast(du16, m[2 * i + 1]);
+        a[2 * i] = hn::BitCast(du32, hn::InterleaveLower(du16, x, y));
+        a[2 * i + 1] = hn::BitCast(du32, hn::InterleaveUpper(du16, x, y));
+    }
+    // a[0]: columns 0-3 of rows 0, 1; a[1]: columns 4-7 of rows 0, 1; a[2],
+    // a[3] the same of rows 2, 3, and so on.
+    hn::VFromD<decltype(du64)> b[8];
+    for (int half = 0; half < 2; ++half) {
+        for (int h = 0; h < 2; ++h) {
+            const auto& x = a[4 * half + h];
+            const auto& y = a[4 * half + h + 2];
+            b[4 * half + 2 * h] = hn::BitCast(du64, hn::InterleaveLower(du32, x, y));
+            b[4 * half + 2 * h + 1] = hn::BitCast(du64, hn::InterleaveUpper(du32, x, y));
+        }
+    }
+    // b[0 .. 3]: columns (0, 1), (2, 3), (4, 5), (6, 7) of rows 0-3; b[4 .. 7]
+    // the same of rows 4-7.
+    for (int c = 0; c < 4; ++c) {
+        m[2 * c] = hn::BitCast(d, hn::InterleaveLower(du64, b[c], b[c + 4]));
+        m[2 * c + 1] = hn::BitCast(d, hn::InterleaveUpper(du64, b[c], b[c + 4]));
+    }
+}
+
+// 8 bytes from p as 16-bit lanes.
+HWY_INLINE VBlock Widen(const std::uint8_t* p) {
+    const hn::Rebind<std::uint8_t, decltype(dBlock)> d8;
+    return hn::PromoteTo(dBlock, hn::LoadU(d8, p));
+}
+
+struct Chain {
+    V s1, s2, s3;  // levels the lanes read back as at the last three steps
+};
+
+class BandKernel {
+public:
+    explicit BandKernel(const HighPassBand& band)
+        : band_(band), w_(band.width), table_(hn::Repartition<std::uint8_t, decltype(d)>(), Table(band)) {
+        HWY_ALIGN std::int16_t lanes[3][hn::MaxLanes(decltype(d)())];
+        for (int g = 0; g < kGroups; ++g) {
+            for (int lane = 0; lane < kBlocks * kBlockRows; ++lane) {
+                const int row = g * kBlocks * kBlockRows + lane;
+                lanes[0][lane] = std::int16_t(OffsetOf(row));
+                lanes[1][lane] = band.levels[row][0];
+                lanes[2][lane] = band.levels[row][w_ - 1];
+            }
+            offsets_[g] = hn::Load(d, lanes[0]);
+            left_[g] = hn::Load(d, lanes[1]);
+            right_[g] = hn::Load(d, lanes[2]);
+            chain_[g] = Chain{hn::Zero(d), hn::Zero(d), hn::Zero(d)};
+        }
+    }
+
+    void Run() {
+        // Up to the step where the band's last row reaches column W - 1, whose
+        // level lane 0 of the block below may still read.
+        const int lastStep = w_ - 1 + OffsetOf(band_.rows - 1);
+        for (int t0 = 0; t0 <= lastStep; t0 += kBlockRows) {
+            for (int g = 0; g < kGroups; ++g) PartialSums(g, t0);
+            const bool atBorder = t0 <= kLastOffset || t0 + kBlockRows - 1 >= w_ - 1;
+            if (band_.storedLevels) {
+                if (atBorder) Steps<false, true>(t0);
+                else Steps<false, false>(t0);
+            } else {
+                if (atBorder) Steps<true, true>(t0);
+                else Steps<true, false>(t0);
+            }
+            for (int g = 0; g < kGroups; ++g) StoreResults(g, t0);
+        }
+    }
+
+private:
+    static const std::uint8_t* Table(const HighPassBand& band) {
+        static const std::uint8_t kNone[256] = {};
+        return band.storedLevels ? band.storedLevels : kNone;
+    }
+
+    // m_[g][j]: the partial sums of vector g at step t0 + j.
+    void PartialSums(int g, int t0) {
+        V* m = m_[g];
+        for (int i = 0; i < kBlockRows; ++i) {
+            m[i] = FromBlocks(d, 0, [&](int b) {
+                const int row = (g * kBlocks + b) * kBlockRows + i;
+                const int x0 = t0 - OffsetOf(row);
+                const std::uint8_t* here = band_.levels[row] + x0;
+                const std::uint8_t* below = band_.levels[row + 1] + x0;
+                const VBlock c = Widen(here);
+                VBlock a = hn::Sub(hn::Add(hn::ShiftLeft<3>(c), c),
+                                   hn::Add(hn::Add(Widen(here + 1), Widen(below - 1)),
+                                           hn::Add(Widen(below), Widen(below + 1))));
+                if (i == 0) {
+                    const std::uint8_t* up = (row == 0 ? band_.above : band_.readBack[row - 1]) + x0;
+                    a = hn::Sub(a, hn::Add(hn::Add(Widen(up - 1), Widen(up)), Widen(up + 1)));
+                }
+                return a;
+            });
+        }
+        Transpose(m);
+    }
+
+    template <bool kExact, bool kAtBorder>
+    HWY_INLINE void Steps(int t0) {
+        const V zero = hn::Zero(d), top = hn::Set(d, 255);
+        for (int j = 0; j < kBlockRows; ++j) {
+            const int t = t0 + j;
+            // Which lanes are at column 0 or W - 1 at this step: those whose
+            // offset is t or t - (W - 1); -1 matches none.
+            const V atLeftKey = hn::Set(d, std::int16_t(t <= kLastOffset ? t : -1));
+            const int d1 = t - (w_ - 1);
+            const V atRightKey = hn::Set(d, std::int16_t(d1 >= 0 && d1 <= kLastOffset ? d1 : -1));
+            for (int g = 0; g < kGroups; ++g) {
+                Chain& c = chain_[g];
+                // Up-left and up are ready early; only up-right and the left
+                // neighbour wait for the last step.
+                const V early = hn::Sub(m_[g][j], hn::ShiftLeftLanes<1>(d, hn::Add(c.s2, c.s3)));
+                const V partial = hn::Sub(early, c.s1);
+                V v = hn::Min(hn::Max(hn::Sub(partial, hn::ShiftLeftLanes<1>(d, c.s1)), zero), top);
+                V s = v;
+                if constexpr (!kExact) s = ReadBack(v);
+                if constexpr (kAtBorder) {
+                    const auto atLeft = hn::Eq(offsets_[g], atLeftKey);
+                    const auto atRight = hn::Eq(offsets_[g], atRightKey);
+                    v = hn::IfThenElse(atLeft, left_[g], hn::IfThenElse(atRight, right_[g], v));
+                    if constexpr (!kExact) s = hn::IfThenElse(atLeft, left_[g], hn::IfThenElse(atRight, right_[g], s));
+                    else s = v;
+                }
+                c.s3 = c.s2;
+                c.s2 = c.s1;
+                c.s1 = s;
+                m_[g][j] = v;
+                if constexpr (!kExact) back_[g][j] = s;
+            }
+        }
+    }
+
+    HWY_INLINE V ReadBack(V v) const {
+        const hn::Repartition<std::uint8_t, decltype(d)> d8;
+        return hn::And(hn::BitCast(d, table_.Lookup(d8, hn::BitCast(d8, v))), hn::Set(d, 0x00FF));
+    }
+
+    void StoreResults(int g, int t0) {
+        const hn::Rebind<std::uint8_t, decltype(d)> d8;
+        Transpose(m_[g]);
+        for (int i = 0; i < kBlockRows; ++i) {
+            StoreBlocks(d8, hn::DemoteTo(d8, m_[g][i]), 0, [&](int b) {
+                const int row = (g * kBlocks + b) * kBlockRows + i;
+                return band_.out[row] + t0 - OffsetOf(row);
+            });
+        }
+        if (band_.storedLevels) {
+            // Only the last row of each block is read back, by the block below.
+            Transpose(back_[g]);
+            StoreBlocks(d8, hn::DemoteTo(d8, back_[g][kBlockRows - 1]), 0, [&](int b) {
+                const int row = (g * kBlocks + b) * kBlockRows + kBlockRows - 1;
+                return band_.readBack[row] + t0 - OffsetOf(row);
+            });
+        }
+    }
+
+    const HighPassBand& band_;
+    const int w_;
+    const ByteTable<hn::Repartition<std::uint8_t, decltype(d)>> table_;
+    V offsets_[kGroups], left_[kGroups], right_[kGroups];
+    Chain chain_[kGroups];
+    V m_[kGroups][kBlockRows];
+    V back_[kGroups][kBlockRows];
+};
+
+void FilterHighPassBand(const HighPassBand& band) {
+    // Rows laid out for another instruction set's kernel, or this one run
+    // where the processor lacks the instructions, would go wrong silently.
+    PICTOVAL_ASSERT(band.shape.rows == kBandRows && band.shape.margin == kMargin);
+    PICTOVAL_ASSERT((hwy::SupportedTargets() & HWY_TARGET) != 0);
+    PICTOVAL_ASSERT(band.rows >= 1 && band.rows <= kBandRows && band.width >= 3);
+    BandKernel(band).Run();
+}
+
+#endif
+
+BandShape HighPassBandShape() { return BandShape{kBandRows, kMargin}; }
+
+}  // namespace HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+HWY_EXPORT(HighPassBandShape);
+HWY_EXPORT(FilterHighPassBand);
+
+BandShape HighPassBandShape() { return HWY_DYNAMIC_DISPATCH(HighPassBandShape)(); }
+
+void FilterHighPassBand(const HighPassBand& band) { HWY_DYNAMIC_DISPATCH(FilterHighPassBand)(band); }
+
+#endif
