@@ -32,20 +32,26 @@ public:
         for (int k = 0; k < 16; ++k) rows_[k] = hn::LoadDup128(d, table + 16 * k);
     }
 
-    V Lookup(D8 d, V x) const {
+    HWY_INLINE V Lookup(D8 d, V x) const {
         const V low = hn::And(x, hn::Set(d, 0x0F));
         V r[16];
+#pragma GCC unroll 16
         for (int k = 0; k < 16; ++k) r[k] = hn::TableLookupBytes(rows_[k], low);
-        int count = 16;
-        for (unsigned bit = 0x10; bit <= 0x80; bit <<= 1) {
-            const auto high = hn::TestBit(x, hn::Set(d, std::uint8_t(bit)));
-            count /= 2;
-            for (int k = 0; k < count; ++k) r[k] = hn::IfThenElse(high, r[2 * k + 1], r[2 * k]);
-        }
+        Select<8>(r, hn::TestBit(x, hn::Set(d, 0x10)));
+        Select<4>(r, hn::TestBit(x, hn::Set(d, 0x20)));
+        Select<2>(r, hn::TestBit(x, hn::Set(d, 0x40)));
+        Select<1>(r, hn::TestBit(x, hn::Set(d, 0x80)));
         return r[0];
     }
 
 private:
+    // Of each pair of rows, the second where `high` is set.
+    template <int kPairs, class M>
+    static HWY_INLINE void Select(V* r, M high) {
+#pragma GCC unroll 8
+        for (int k = 0; k < kPairs; ++k) r[k] = hn::IfThenElse(high, r[2 * k + 1], r[2 * k]);
+    }
+
     V rows_[16];
 };
 

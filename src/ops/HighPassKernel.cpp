@@ -89,16 +89,16 @@ static_assert(kBandRows <= kMaxBandRows);
 
 constexpr int OffsetOf(int row) { return kDelay * (row / kBlockRows) + 2 * (row % kBlockRows); }
 
-// The vector whose block b is block(b), for b = first .. first + blocks - 1.
-template <class D, class F>
-HWY_INLINE hn::VFromD<D> FromBlocks(D dv, int first, const F& block) {
+// The vector whose block b is blocks[first + b].
+template <class D>
+HWY_INLINE hn::VFromD<D> FromBlocks(D dv, const VBlock* blocks, int first) {
     constexpr int kCount = int(hn::MaxLanes(D())) / kBlockRows;
     if constexpr (kCount == 1) {
         (void)dv;
-        return block(first);
+        return blocks[first];
     } else {
         const hn::Half<D> dh;
-        return hn::Combine(dv, FromBlocks(dh, first + kCount / 2, block), FromBlocks(dh, first, block));
+        return hn::Combine(dv, FromBlocks(dh, blocks, first + kCount / 2), FromBlocks(dh, blocks, first));
     }
 }
 
@@ -123,6 +123,7 @@ HWY_INLINE void Transpose(V* m) {
     const hn::RepartitionToWide<decltype(du16)> du32;
     const hn::RepartitionToWide<decltype(du32)> du64;
     hn::VFromD<decltype(du32)> a[8];
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
         const auto x = hn::BitCast(du16, m[2 * i]), y = hn::BitCast(du16, m[2 * i + 1]);
         a[2 * i] = hn::BitCast(du32, hn::InterleaveLower(du16, x, y));
@@ -131,7 +132,9 @@ HWY_INLINE void Transpose(V* m) {
     // a[0]: columns 0-3 of rows 0, 1; a[1]: columns 4-7 of rows 0, 1; a[2],
     // a[3] the same of rows 2, 3, and so on.
     hn::VFromD<decltype(du64)> b[8];
+#pragma GCC unroll 2
     for (int half = 0; half < 2; ++half) {
+#pragma GCC unroll 2
         for (int h = 0; h < 2; ++h) {
             const auto& x = a[4 * half + h];
             const auto& y = a[4 * half + h + 2];
@@ -141,6 +144,7 @@ HWY_INLINE void Transpose(V* m) {
     }
     // b[0 .. 3]: columns (0, 1), (2, 3), (4, 5), (6, 7) of rows 0-3; b[4 .. 7]
     // the same of rows 4-7.
+#pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) {
         m[2 * c] = hn::BitCast(d, hn::InterleaveLower(du64, b[c], b[c + 4]));
         m[2 * c + 1] = hn::BitCast(d, hn::InterleaveUpper(du64, b[c], b[c + 4]));
@@ -181,6 +185,7 @@ public:
         // level lane 0 of the block below may still read.
         const int lastStep = w_ - 1 + OffsetOf(band_.rows - 1);
         for (int t0 = 0; t0 <= lastStep; t0 += kBlockRows) {
+#pragma GCC unroll 4
             for (int g = 0; g < kGroups; ++g) PartialSums(g, t0);
             const bool atBorder = t0 <= kLastOffset || t0 + kBlockRows - 1 >= w_ - 1;
             if (band_.storedLevels) {
@@ -190,6 +195,7 @@ public:
                 if (atBorder) Steps<true, true>(t0);
                 else Steps<true, false>(t0);
             }
+#pragma GCC unroll 4
             for (int g = 0; g < kGroups; ++g) StoreResults(g, t0);
         }
     }
@@ -201,10 +207,13 @@ private:
     }
 
     // m_[g][j]: the partial sums of vector g at step t0 + j.
-    void PartialSums(int g, int t0) {
+    HWY_INLINE void PartialSums(int g, int t0) {
         V* m = m_[g];
+#pragma GCC unroll 8
         for (int i = 0; i < kBlockRows; ++i) {
-            m[i] = FromBlocks(d, 0, [&](int b) {
+            VBlock parts[kBlocks];
+#pragma GCC unroll 4
+            for (int b = 0; b < kBlocks; ++b) {
                 const int row = (g * kBlocks + b) * kBlockRows + i;
                 const int x0 = t0 - OffsetOf(row);
                 const std::uint8_t* here = band_.levels[row] + x0;
@@ -217,8 +226,9 @@ private:
                     const std::uint8_t* up = (row == 0 ? band_.above : band_.readBack[row - 1]) + x0;
                     a = hn::Sub(a, hn::Add(hn::Add(Widen(up - 1), Widen(up)), Widen(up + 1)));
                 }
-                return a;
-            });
+                parts[b] = a;
+            }
+            m[i] = FromBlocks(d, parts, 0);
         }
         Transpose(m);
     }
@@ -226,6 +236,7 @@ private:
     template <bool kExact, bool kAtBorder>
     HWY_INLINE void Steps(int t0) {
         const V zero = hn::Zero(d), top = hn::Set(d, 255);
+#pragma GCC unroll 8
         for (int j = 0; j < kBlockRows; ++j) {
             const int t = t0 + j;
             // Which lanes are at column 0 or W - 1 at this step: those whose
@@ -233,6 +244,7 @@ private:
             const V atLeftKey = hn::Set(d, std::int16_t(t <= kLastOffset ? t : -1));
             const int d1 = t - (w_ - 1);
             const V atRightKey = hn::Set(d, std::int16_t(d1 >= 0 && d1 <= kLastOffset ? d1 : -1));
+#pragma GCC unroll 4
             for (int g = 0; g < kGroups; ++g) {
                 Chain& c = chain_[g];
                 // Up-left and up are ready early; only up-right and the left
@@ -263,9 +275,10 @@ private:
         return hn::And(hn::BitCast(d, table_.Lookup(d8, hn::BitCast(d8, v))), hn::Set(d, 0x00FF));
     }
 
-    void StoreResults(int g, int t0) {
+    HWY_INLINE void StoreResults(int g, int t0) {
         const hn::Rebind<std::uint8_t, decltype(d)> d8;
         Transpose(m_[g]);
+#pragma GCC unroll 8
         for (int i = 0; i < kBlockRows; ++i) {
             StoreBlocks(d8, hn::DemoteTo(d8, m_[g][i]), 0, [&](int b) {
                 const int row = (g * kBlocks + b) * kBlockRows + i;
