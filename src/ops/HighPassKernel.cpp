@@ -15,8 +15,9 @@
 // instruction set, and the vectors of a band are independent chains.
 //
 // The parts that need no filtered neighbour (9 x centre minus the right one
-// and the three below) are worked out for 8 steps at a time and turned from
-// rows into steps by an 8 x 8 transpose within each block; the results are
+// and the three below) are worked out row by row for 64 steps at a time,
+// then taken 8 steps at a time and turned from rows into steps by an 8 x 8
+// transpose within each block; the results are
 // turned back the same way. Lanes outside the picture work values nothing
 // uses, except at the border columns 0 and W - 1, whose levels are put in
 // place of them.
@@ -84,7 +85,10 @@ constexpr int kBandRows = kBlockRows * kBlocks * kGroups;
 // before must have finished one chunk earlier: 8 + 1 + 14 <= kDelay.
 constexpr int kDelay = 24;
 constexpr int kLastOffset = kDelay * (kBlocks * kGroups - 1) + 2 * (kBlockRows - 1);
-constexpr int kMargin = kLastOffset + 32;
+// Steps whose partial sums are worked out at once, row by row with whole
+// vectors, into a small buffer that stays in the first-level cache.
+constexpr int kStripe = 64;
+constexpr int kMargin = kLastOffset + kStripe + 32;
 static_assert(kBandRows <= kMaxBandRows);
 
 constexpr int OffsetOf(int row) { return kDelay * (row / kBlockRows) + 2 * (row % kBlockRows); }
@@ -178,6 +182,9 @@ public:
             right_[g] = hn::Load(d, lanes[2]);
             chain_[g] = Chain{hn::Zero(d), hn::Zero(d), hn::Zero(d)};
         }
+        // Lanes past the band's last row read sums that are never worked.
+        for (auto& row : stripe_)
+            for (std::int16_t& a : row) a = 0;
     }
 
     void Run() {
@@ -185,6 +192,7 @@ public:
         // level lane 0 of the block below may still read.
         const int lastStep = w_ - 1 + OffsetOf(band_.rows - 1);
         for (int t0 = 0; t0 <= lastStep; t0 += kBlockRows) {
+            if (t0 % kStripe == 0) FillStripe(t0);
 #pragma GCC unroll 4
             for (int g = 0; g < kGroups; ++g) PartialSums(g, t0);
             const bool atBorder = t0 <= kLastOffset || t0 + kBlockRows - 1 >= w_ - 1;
@@ -206,24 +214,40 @@ private:
         return band.storedLevels ? band.storedLevels : kNone;
     }
 
-    // m_[g][j]: the partial sums of vector g at step t0 + j.
+    // stripe_[r][j]: the partial sum of row r at step t0 + j, but for the
+    // row above.
+    void FillStripe(int t0) {
+        const hn::Rebind<std::uint8_t, decltype(d)> d8;
+        const auto widen = [&](const std::uint8_t* p) { return hn::PromoteTo(d, hn::LoadU(d8, p)); };
+        const int n = int(hn::Lanes(d));
+        for (int r = 0; r < band_.rows; ++r) {
+            const int x0 = t0 - OffsetOf(r);
+            const std::uint8_t* here = band_.levels[r] + x0;
+            const std::uint8_t* below = band_.levels[r + 1] + x0;
+            for (int j = 0; j < kStripe; j += n) {
+                const V c = widen(here + j);
+                const V a = hn::Sub(hn::Add(hn::ShiftLeft<3>(c), c),
+                                    hn::Add(hn::Add(widen(here + j + 1), widen(below + j - 1)),
+                                            hn::Add(widen(below + j), widen(below + j + 1))));
+                hn::Store(a, d, stripe_[r] + j);
+            }
+        }
+    }
+
+    // m_[g][j]: the partial sums of vector g at step t0 + j. Lane 0 of each
+    // block takes its row above here, from memory.
     HWY_INLINE void PartialSums(int g, int t0) {
         V* m = m_[g];
+        const int j0 = t0 % kStripe;
 #pragma GCC unroll 8
         for (int i = 0; i < kBlockRows; ++i) {
             VBlock parts[kBlocks];
 #pragma GCC unroll 4
             for (int b = 0; b < kBlocks; ++b) {
                 const int row = (g * kBlocks + b) * kBlockRows + i;
-                const int x0 = t0 - OffsetOf(row);
-                const std::uint8_t* here = band_.levels[row] + x0;
-                const std::uint8_t* below = band_.levels[row + 1] + x0;
-                const VBlock c = Widen(here);
-                VBlock a = hn::Sub(hn::Add(hn::ShiftLeft<3>(c), c),
-                                   hn::Add(hn::Add(Widen(here + 1), Widen(below - 1)),
-                                           hn::Add(Widen(below), Widen(below + 1))));
+                VBlock a = hn::Load(dBlock, stripe_[row] + j0);
                 if (i == 0) {
-                    const std::uint8_t* up = (row == 0 ? band_.above : band_.readBack[row - 1]) + x0;
+                    const std::uint8_t* up = (row == 0 ? band_.above : band_.readBack[row - 1]) + t0 - OffsetOf(row);
                     a = hn::Sub(a, hn::Add(hn::Add(Widen(up - 1), Widen(up)), Widen(up + 1)));
                 }
                 parts[b] = a;
@@ -302,6 +326,7 @@ private:
     Chain chain_[kGroups];
     V m_[kGroups][kBlockRows];
     V back_[kGroups][kBlockRows];
+    HWY_ALIGN std::int16_t stripe_[kBandRows][kStripe];
 };
 
 void FilterHighPassBand(const HighPassBand& band) {
