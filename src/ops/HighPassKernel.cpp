@@ -89,7 +89,7 @@ constexpr int kLastOffset = kDelay * (kBlocks * kGroups - 1) + 2 * (kBlockRows -
 // vectors, into a small buffer that stays in the first-level cache.
 constexpr int kStripe = 64;
 constexpr int kMargin = kLastOffset + kStripe + 32;
-static_assert(kBandRows <= kMaxBandRows);
+static_assert(kBandRows <= kMaxBandRows && kGroups % 2 == 0);
 
 constexpr int OffsetOf(int row) { return kDelay * (row / kBlockRows) + 2 * (row % kBlockRows); }
 
@@ -263,40 +263,59 @@ private:
 #pragma GCC unroll 8
         for (int j = 0; j < kBlockRows; ++j) {
             const int t = t0 + j;
-            // Which lanes are at column 0 or W - 1 at this step: those whose
-            // offset is t or t - (W - 1); -1 matches none.
-            const V atLeftKey = hn::Set(d, std::int16_t(t <= kLastOffset ? t : -1));
-            const int d1 = t - (w_ - 1);
-            const V atRightKey = hn::Set(d, std::int16_t(d1 >= 0 && d1 <= kLastOffset ? d1 : -1));
+            V v[kGroups], s[kGroups];
 #pragma GCC unroll 4
             for (int g = 0; g < kGroups; ++g) {
-                Chain& c = chain_[g];
+                const Chain& c = chain_[g];
                 // Up-left and up are ready early; only up-right and the left
                 // neighbour wait for the last step.
                 const V early = hn::Sub(m_[g][j], hn::ShiftLeftLanes<1>(d, hn::Add(c.s2, c.s3)));
                 const V partial = hn::Sub(early, c.s1);
-                V v = hn::Min(hn::Max(hn::Sub(partial, hn::ShiftLeftLanes<1>(d, c.s1)), zero), top);
-                V s = v;
-                if constexpr (!kExact) s = ReadBack(v);
-                if constexpr (kAtBorder) {
+                v[g] = hn::Min(hn::Max(hn::Sub(partial, hn::ShiftLeftLanes<1>(d, c.s1)), zero), top);
+            }
+            if constexpr (kExact) {
+#pragma GCC unroll 4
+                for (int g = 0; g < kGroups; ++g) s[g] = v[g];
+            } else {
+#pragma GCC unroll 2
+                for (int g = 0; g < kGroups; g += 2) ReadBack(v[g], v[g + 1], s[g], s[g + 1]);
+            }
+            if constexpr (kAtBorder) {
+                // Which lanes are at column 0 or W - 1 at this step: those
+                // whose offset is t or t - (W - 1); -1 matches none.
+                const V atLeftKey = hn::Set(d, std::int16_t(t <= kLastOffset ? t : -1));
+                const int fromRight = t - (w_ - 1);
+                const V atRightKey =
+                    hn::Set(d, std::int16_t(fromRight >= 0 && fromRight <= kLastOffset ? fromRight : -1));
+#pragma GCC unroll 4
+                for (int g = 0; g < kGroups; ++g) {
                     const auto atLeft = hn::Eq(offsets_[g], atLeftKey);
                     const auto atRight = hn::Eq(offsets_[g], atRightKey);
-                    v = hn::IfThenElse(atLeft, left_[g], hn::IfThenElse(atRight, right_[g], v));
-                    if constexpr (!kExact) s = hn::IfThenElse(atLeft, left_[g], hn::IfThenElse(atRight, right_[g], s));
-                    else s = v;
+                    v[g] = hn::IfThenElse(atLeft, left_[g], hn::IfThenElse(atRight, right_[g], v[g]));
+                    s[g] = hn::IfThenElse(atLeft, left_[g], hn::IfThenElse(atRight, right_[g], s[g]));
                 }
+            }
+#pragma GCC unroll 4
+            for (int g = 0; g < kGroups; ++g) {
+                Chain& c = chain_[g];
                 c.s3 = c.s2;
                 c.s2 = c.s1;
-                c.s1 = s;
-                m_[g][j] = v;
-                if constexpr (!kExact) back_[g][j] = s;
+                c.s1 = s[g];
+                m_[g][j] = v[g];
+                if constexpr (!kExact) back_[g][j] = s[g];
             }
         }
     }
 
-    HWY_INLINE V ReadBack(V v) const {
+    // The levels results v0 and v1 read back as: both vectors narrowed into
+    // one of bytes, so that one table lookup serves two.
+    HWY_INLINE void ReadBack(V v0, V v1, V& s0, V& s1) const {
         const hn::Repartition<std::uint8_t, decltype(d)> d8;
-        return hn::And(hn::BitCast(d, table_.Lookup(d8, hn::BitCast(d8, v))), hn::Set(d, 0x00FF));
+        const hn::Half<decltype(d8)> dHalf;
+        const auto bytes = hn::Combine(d8, hn::DemoteTo(dHalf, v1), hn::DemoteTo(dHalf, v0));
+        const auto levels = table_.Lookup(d8, bytes);
+        s0 = hn::PromoteTo(d, hn::LowerHalf(dHalf, levels));
+        s1 = hn::PromoteTo(d, hn::UpperHalf(dHalf, levels));
     }
 
     HWY_INLINE void StoreResults(int g, int t0) {

@@ -31,9 +31,9 @@ void LevelRows::Read(int y, std::uint8_t* out) const {
     const std::uint8_t* row = b_.ScanLine(y);
     const int w = b_.Width();
     if (bits_ == 24) {
-        PickBytes(row, std::size_t(w), 3, 2, out);
+        PickRed(row, std::size_t(w), 3, out);
     } else if (bits_ == 32 && plainRgb_) {
-        PickBytes(row, std::size_t(w), 4, 2, out);
+        PickRed(row, std::size_t(w), 4, out);
     } else if (bits_ == 32) {
         for (int x = 0; x < w; ++x) {
             std::uint32_t raw;

@@ -37,8 +37,8 @@ void LookupTail(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const
     for (std::size_t i = 0; i < n; ++i) dst[i] = table[src[i]];
 }
 
-void PickTail(const std::uint8_t* src, std::size_t pixels, int step, int offset, std::uint8_t* dst) {
-    src += offset;
+void PickTail(const std::uint8_t* src, std::size_t pixels, int step, std::uint8_t* dst) {
+    src += 2;
     for (std::size_t i = 0; i < pixels; ++i, src += step) dst[i] = *src;
 }
 
@@ -53,8 +53,8 @@ void Gray32Row(std::uint8_t* p, std::size_t pixels, std::uint32_t orMask) { Gray
 void LookupBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table) {
     LookupTail(src, dst, n, table);
 }
-void PickBytes(const std::uint8_t* src, std::size_t pixels, int step, int offset, std::uint8_t* dst) {
-    PickTail(src, pixels, step, offset, dst);
+void PickRed(const std::uint8_t* src, std::size_t pixels, int step, std::uint8_t* dst) {
+    PickTail(src, pixels, step, dst);
 }
 void SpreadGray24(const std::uint8_t* v, std::size_t pixels, std::uint8_t* dst) { SpreadTail(v, pixels, dst); }
 
@@ -115,24 +115,26 @@ void LookupBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, cons
     LookupTail(src + i, dst + i, n - i, table);
 }
 
-void PickBytes(const std::uint8_t* src, std::size_t pixels, int step, int offset, std::uint8_t* dst) {
-    PICTOVAL_ASSERT((step == 3 || step == 4) && offset >= 0 && offset < step);
+void PickRed(const std::uint8_t* src, std::size_t pixels, int step, std::uint8_t* dst) {
+    PICTOVAL_ASSERT(step == 3 || step == 4);
     const std::size_t n = hn::Lanes(d8);
     std::size_t i = 0;
+    // The other components are loaded but not worked on: the compiler drops
+    // their shuffles.
     if (step == 3) {
         for (; i + n <= pixels; i += n) {
-            V8 c[3];
-            hn::LoadInterleaved3(d8, src + 3 * i, c[0], c[1], c[2]);
-            hn::StoreU(c[offset], d8, dst + i);
+            V8 b, g, r;
+            hn::LoadInterleaved3(d8, src + 3 * i, b, g, r);
+            hn::StoreU(r, d8, dst + i);
         }
     } else {
         for (; i + n <= pixels; i += n) {
-            V8 c[4];
-            hn::LoadInterleaved4(d8, src + 4 * i, c[0], c[1], c[2], c[3]);
-            hn::StoreU(c[offset], d8, dst + i);
+            V8 b, g, r, a;
+            hn::LoadInterleaved4(d8, src + 4 * i, b, g, r, a);
+            hn::StoreU(r, d8, dst + i);
         }
     }
-    PickTail(src + std::size_t(step) * i, pixels - i, step, offset, dst + i);
+    PickTail(src + std::size_t(step) * i, pixels - i, step, dst + i);
 }
 
 void SpreadGray24(const std::uint8_t* v, std::size_t pixels, std::uint8_t* dst) {
@@ -155,7 +157,7 @@ HWY_AFTER_NAMESPACE();
 HWY_EXPORT(Gray24Row);
 HWY_EXPORT(Gray32Row);
 HWY_EXPORT(LookupBytes);
-HWY_EXPORT(PickBytes);
+HWY_EXPORT(PickRed);
 HWY_EXPORT(SpreadGray24);
 
 void Gray24Row(std::uint8_t* p, std::size_t pixels) { HWY_DYNAMIC_DISPATCH(Gray24Row)(p, pixels); }
@@ -168,8 +170,8 @@ void LookupBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, cons
     HWY_DYNAMIC_DISPATCH(LookupBytes)(src, dst, n, table);
 }
 
-void PickBytes(const std::uint8_t* src, std::size_t pixels, int step, int offset, std::uint8_t* dst) {
-    HWY_DYNAMIC_DISPATCH(PickBytes)(src, pixels, step, offset, dst);
+void PickRed(const std::uint8_t* src, std::size_t pixels, int step, std::uint8_t* dst) {
+    HWY_DYNAMIC_DISPATCH(PickRed)(src, pixels, step, dst);
 }
 
 void SpreadGray24(const std::uint8_t* v, std::size_t pixels, std::uint8_t* dst) {

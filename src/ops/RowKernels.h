@@ -22,9 +22,9 @@ void Gray32Row(std::uint8_t* p, std::size_t pixels, std::uint32_t orMask);
 // dst[i] = table[src[i]] for a table of 256 bytes; src may equal dst.
 void LookupBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table);
 
-// dst[i] = the byte at `offset` of the i-th `step`-byte pixel of src, for
-// step 3 or 4: the red level of 24- and 32-bit pixels.
-void PickBytes(const std::uint8_t* src, std::size_t pixels, int step, int offset, std::uint8_t* dst);
+// dst[i] = byte 2 of the i-th `step`-byte pixel of src, for step 3 or 4:
+// the red level of 24-bit pixels and of 32-bit ones laid out like them.
+void PickRed(const std::uint8_t* src, std::size_t pixels, int step, std::uint8_t* dst);
 
 // 24-bit pixels: pixel i of dst becomes (v[i], v[i], v[i]).
 void SpreadGray24(const std::uint8_t* v, std::size_t pixels, std::uint8_t* dst);
