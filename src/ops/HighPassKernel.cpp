@@ -27,6 +27,7 @@
 
 #include <algorithm>
 
+#include "hwy/cache_control.h"
 #include "hwy/highway.h"
 #include "io/Assert.h"
 #include "ops/ByteTable-inl.h"
@@ -89,6 +90,7 @@ constexpr int kLastOffset = kDelay * (kBlocks * kGroups - 1) + 2 * (kBlockRows -
 // vectors, into a small buffer that stays in the first-level cache.
 constexpr int kStripe = 64;
 constexpr int kMargin = kLastOffset + kStripe + 32;
+constexpr int kPrefetch = 4 * kStripe;  // columns ahead
 static_assert(kBandRows <= kMaxBandRows && kGroups % 2 == 0);
 
 constexpr int OffsetOf(int row) { return kDelay * (row / kBlockRows) + 2 * (row % kBlockRows); }
@@ -224,6 +226,9 @@ private:
             const int x0 = t0 - OffsetOf(r);
             const std::uint8_t* here = band_.levels[r] + x0;
             const std::uint8_t* below = band_.levels[r + 1] + x0;
+            // More rows are read side by side than the processor's
+            // prefetcher follows.
+            hwy::Prefetch(here + kPrefetch);
             for (int j = 0; j < kStripe; j += n) {
                 const V c = widen(here + j);
                 const V a = hn::Sub(hn::Add(hn::ShiftLeft<3>(c), c),
