@@ -3,17 +3,20 @@
 // on a shared machine; the ratio does not). Every benchmark reports
 // ns_per_px, so 8- and 24-bit pictures compare per pixel.
 //
-// Variants: "Avx2" and "Plain" run the operations with the row loops kept
-// at that vector level (what a processor without AVX-512 or AVX2 gets);
-// "SmallPages" runs on memory without transparent huge pages.
+// Variants: "_<T>" runs the operations with the kernels kept at Highway's
+// target T ("_AVX2" is what a processor without AVX-512 gets, "_SSE4" one
+// with 128-bit vectors); "SmallPages" runs on memory without transparent
+// huge pages.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "ops/Operations.h"
+#include "ops/KernelTargets.h"
 #include "ops/RowKernels.h"
 #include "picture/Bitmap.h"
 #include "io/LargeBuffer.h"
@@ -62,33 +65,20 @@ void CopyPicture(benchmark::State& state, int bits) {
     CountPixels(state);
 }
 
-void Memcpy24(benchmark::State& state) { CopyPicture(state, 24); }
-void Memcpy8(benchmark::State& state) { CopyPicture(state, 8); }
+void CopyPicture24(benchmark::State& state) { CopyPicture(state, 24); }
+void CopyPicture8(benchmark::State& state) { CopyPicture(state, 8); }
 
-// Runs `op` on the picture of `bits` with the row loops kept at `level`.
+// Runs `op` on the picture of `bits` with the kernels kept at `target` (0:
+// the best this processor has).
 template <class Op>
-void Run(benchmark::State& state, int bits, SimdLevel level, Op op) {
+void Run(benchmark::State& state, int bits, std::int64_t target, Op op) {
     TBitmap& b = Picture(bits);
     BitmapSurface s(b);
-    LimitSimdLevel(level);
+    UseKernelTarget(target);
     for (auto _ : state) op(s);
-    LimitSimdLevel(SimdLevel::Avx512);
+    UseKernelTarget(0);
     CountPixels(state);
 }
-
-void ConvertToGray24(benchmark::State& state) { Run(state, 24, SimdLevel::Avx512, ConvertToGray); }
-void ConvertToGray8(benchmark::State& state) { Run(state, 8, SimdLevel::Avx512, ConvertToGray); }
-void HighPassFilter24(benchmark::State& state) { Run(state, 24, SimdLevel::Avx512, HighPassFilter); }
-void HighPassFilter8(benchmark::State& state) { Run(state, 8, SimdLevel::Avx512, HighPassFilter); }
-
-void ConvertToGray24Avx2(benchmark::State& state) { Run(state, 24, SimdLevel::Avx2, ConvertToGray); }
-void ConvertToGray8Avx2(benchmark::State& state) { Run(state, 8, SimdLevel::Avx2, ConvertToGray); }
-void HighPassFilter24Avx2(benchmark::State& state) { Run(state, 24, SimdLevel::Avx2, HighPassFilter); }
-void HighPassFilter8Avx2(benchmark::State& state) { Run(state, 8, SimdLevel::Avx2, HighPassFilter); }
-void ConvertToGray24Plain(benchmark::State& state) { Run(state, 24, SimdLevel::Plain, ConvertToGray); }
-void ConvertToGray8Plain(benchmark::State& state) { Run(state, 8, SimdLevel::Plain, ConvertToGray); }
-void HighPassFilter24Plain(benchmark::State& state) { Run(state, 24, SimdLevel::Plain, HighPassFilter); }
-void HighPassFilter8Plain(benchmark::State& state) { Run(state, 8, SimdLevel::Plain, HighPassFilter); }
 
 // The same bytes in memory that is not advised for huge pages (already
 // touched), for what the huge pages of a bitmap's buffer are worth once the
@@ -117,26 +107,36 @@ void Memcpy24SmallPages(benchmark::State& state) {
 void ConvertToGray24SmallPages(benchmark::State& state) {
     TBitmap& b = Picture(24);
     SmallPages pixels(b);
-    const RowKernels& k = Kernels();
     for (auto _ : state)
-        for (int y = 0; y < kHeight; ++y) k.gray24(pixels.bytes + std::size_t(y) * b.Stride(), kWidth);
+        for (int y = 0; y < kHeight; ++y) Gray24Row(pixels.bytes + std::size_t(y) * b.Stride(), kWidth);
     CountPixels(state);
 }
-}  // namespace
+void Register(const std::string& name, void (*f)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name.c_str(), f)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
 
-BENCHMARK(Memcpy24)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Memcpy8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ConvertToGray24)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ConvertToGray8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(HighPassFilter24)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(HighPassFilter8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ConvertToGray24Avx2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ConvertToGray8Avx2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(HighPassFilter24Avx2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(HighPassFilter8Avx2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ConvertToGray24Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ConvertToGray8Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(HighPassFilter24Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(HighPassFilter8Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Memcpy24SmallPages)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ConvertToGray24SmallPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+template <class Op>
+void Register(const std::string& name, int bits, std::int64_t target, Op op) {
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) { Run(state, bits, target, op); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+// Registered in this order, so that the per-target lines follow the best.
+const bool registered = [] {
+    Register("Memcpy24", CopyPicture24);
+    Register("Memcpy8", CopyPicture8);
+    for (const int bits : {24, 8}) Register("ConvertToGray" + std::to_string(bits), bits, 0, ConvertToGray);
+    for (const int bits : {24, 8}) Register("HighPassFilter" + std::to_string(bits), bits, 0, HighPassFilter);
+    for (const KernelTarget& t : KernelTargets()) {
+        for (const int bits : {24, 8}) {
+            const std::string suffix = std::to_string(bits) + "_" + t.name;
+            Register("ConvertToGray" + suffix, bits, t.id, ConvertToGray);
+            Register("HighPassFilter" + suffix, bits, t.id, HighPassFilter);
+        }
+    }
+    Register("Memcpy24SmallPages", Memcpy24SmallPages);
+    Register("ConvertToGray24SmallPages", ConvertToGray24SmallPages);
+    return true;
+}();
+}  // namespace

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
-LevelRows::LevelRows(TBitmap& b, const RowKernels& k) : b_(b), k_(k), bits_(b.BitCount()) {
+#include "io/Assert.h"
+#include "ops/BitmapLayout.h"
+#include "ops/RowKernels.h"
+
+LevelRows::LevelRows(TBitmap& b) : b_(b), bits_(b.BitCount()) {
     for (int v = 0; v < 256; ++v) {
         stored_[v] = b.Encode(GrayColor(v));
         storedByte_[v] = std::uint8_t(stored_[v]);
@@ -10,8 +14,7 @@ LevelRows::LevelRows(TBitmap& b, const RowKernels& k) : b_(b), k_(k), bits_(b.Bi
         exact_ = exact_ && storedLevel_[v] == v;
     }
     const ChannelMasks& m = b.Format().masks;
-    plainRgb_ = bits_ == 24 ||
-                (bits_ == 32 && m.red == 0x00FF0000 && m.green == 0x0000FF00 && m.blue == 0x000000FF);
+    plainRgb_ = bits_ == 24 || (bits_ == 32 && HasPlainRgb32(b));
     red_ = ChannelShift::Of(m.red);
     if (bits_ <= 8) {
         for (std::uint32_t raw = 0; raw < (1u << bits_); ++raw) levelOfRaw_[raw] = RedOf(b.Decode(raw));
@@ -24,12 +27,13 @@ LevelRows::LevelRows(TBitmap& b, const RowKernels& k) : b_(b), k_(k), bits_(b.Bi
 }
 
 void LevelRows::Read(int y, std::uint8_t* out) const {
+    PICTOVAL_ASSERT(y >= 0 && y < b_.Height());
     const std::uint8_t* row = b_.ScanLine(y);
     const int w = b_.Width();
     if (bits_ == 24) {
-        k_.pick(row, std::size_t(w), 3, 2, out);
+        PickRed(row, std::size_t(w), 3, out);
     } else if (bits_ == 32 && plainRgb_) {
-        k_.pick(row, std::size_t(w), 4, 2, out);
+        PickRed(row, std::size_t(w), 4, out);
     } else if (bits_ == 32) {
         for (int x = 0; x < w; ++x) {
             std::uint32_t raw;
@@ -42,7 +46,7 @@ void LevelRows::Read(int y, std::uint8_t* out) const {
             out[x] = levelOfRaw16_.empty() ? red_.Expand(raw) : levelOfRaw16_[raw];
         }
     } else if (bits_ == 8) {
-        k_.lookup8(row, out, std::size_t(w), levelOfRaw_.data());
+        LookupBytes(row, out, std::size_t(w), levelOfRaw_.data());
     } else {
         for (int x = 0; x < w; ++x) out[x] = levelOfRaw_[b_.RawPixel(x, y)];
     }
@@ -50,13 +54,13 @@ void LevelRows::Read(int y, std::uint8_t* out) const {
 
 void LevelRows::WriteInterior(int y, const std::uint8_t* v) {
     const int w = b_.Width();
-    if (w < 3) return;
+    PICTOVAL_ASSERT(y >= 0 && y < b_.Height() && w >= 3);
     const std::size_t n = std::size_t(w - 2);
     std::uint8_t* row = b_.ScanLine(y);
     if (bits_ == 24) {
-        k_.spread24(v + 1, n, row + 3);
+        SpreadGray24(v + 1, n, row + 3);
     } else if (bits_ == 8) {
-        k_.lookup8(v + 1, row + 1, n, storedByte_.data());
+        LookupBytes(v + 1, row + 1, n, storedByte_.data());
     } else if (bits_ == 32) {
         for (int x = 1; x <= w - 2; ++x) std::memcpy(row + 4 * x, &stored_[v[x]], 4);
     } else if (bits_ == 16) {
@@ -68,10 +72,4 @@ void LevelRows::WriteInterior(int y, const std::uint8_t* v) {
     } else {
         for (int x = 1; x <= w - 2; ++x) b_.SetRawPixel(x, y, stored_[v[x]]);
     }
-}
-
-void LevelRows::WriteStoredBytes(int y, const std::uint8_t* bytes, int step) {
-    const int w = b_.Width();
-    if (w < 3) return;
-    k_.pick(bytes, std::size_t(w - 2), step, 0, b_.ScanLine(y) + 1);
 }

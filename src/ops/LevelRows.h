@@ -4,14 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "ops/RowKernels.h"
 #include "picture/Bitmap.h"
 
 // The high-pass filter's view of a bitmap: rows of levels (red components)
 // in, rows of results out, whatever the pixel layout.
 class LevelRows {
 public:
-    LevelRows(TBitmap& bitmap, const RowKernels& kernels);
+    explicit LevelRows(TBitmap& bitmap);
 
     int Width() const { return b_.Width(); }
     int Height() const { return b_.Height(); }
@@ -29,17 +28,8 @@ public:
     // bitmap stores it. The border columns are not touched.
     void WriteInterior(int y, const std::uint8_t* v);
 
-    // Bitmaps of 8 bits per pixel store one byte per result v, so a caller
-    // can carry the stored bytes instead of v and save a table lookup per
-    // pixel: pixel x of row y (1 <= x <= Width() - 2) gets
-    // bytes[step * (x - 1)].
-    bool StoresBytes() const { return bits_ == 8; }
-    const std::uint8_t* StoredBytes() const { return storedByte_.data(); }
-    void WriteStoredBytes(int y, const std::uint8_t* bytes, int step);
-
 private:
     TBitmap& b_;
-    const RowKernels& k_;
     int bits_;
     bool plainRgb_ = false;
     bool exact_ = true;

@@ -3,8 +3,21 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ops/BulkOps.h"
+#include "ops/GrayBitmap.h"
+#include "ops/HighPassBitmap.h"
 #include "picture/Canvas.h"
+
+namespace {
+
+// Where an operation may work whole rows: the bitmap behind the surface when
+// it has the surface's size. Asked only once a pixel is about to be touched,
+// as the surface requires.
+TBitmap* WholeBitmapOf(PixelSurface& s) {
+    TBitmap* b = s.DirectBitmap();
+    return b && b->Width() == s.Width() && b->Height() == s.Height() ? b : nullptr;
+}
+
+}  // namespace
 
 void ConvertToGrayPerPixel(PixelSurface& s) {
     const int w = s.Width(), h = s.Height();
@@ -14,8 +27,8 @@ void ConvertToGrayPerPixel(PixelSurface& s) {
 
 void ConvertToGray(PixelSurface& s) {
     if (s.Width() <= 0 || s.Height() <= 0) return;
-    TBitmap* b = s.DirectBitmap();
-    if (!b || b->Width() != s.Width() || b->Height() != s.Height()) {
+    TBitmap* b = WholeBitmapOf(s);
+    if (!b) {
         ConvertToGrayPerPixel(s);
         return;
     }
@@ -42,12 +55,8 @@ void HighPassFilterPerPixel(PixelSurface& s) {
 void HighPassFilter(PixelSurface& s) {
     const int w = s.Width(), h = s.Height();
     if (w < 3 || h < 3) return;
-    TBitmap* b = s.DirectBitmap();
-    if (!b || b->Width() != w || b->Height() != h) {
-        HighPassFilterPerPixel(s);
-        return;
-    }
-    if (!HighPassWholeBitmap(*b)) {
+    TBitmap* b = WholeBitmapOf(s);
+    if (!b || !HighPassWholeBitmap(*b)) {
         HighPassFilterPerPixel(s);
         return;
     }

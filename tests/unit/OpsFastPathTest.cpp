@@ -1,7 +1,8 @@
 // The whole-bitmap paths of the pixel operations against the definition, one
 // pixel at a time through the surface, on random pictures of every layout a
 // bitmap can have; every byte of the pixel memory must agree, row padding
-// included. Each test runs every vector level the processor offers.
+// included. Each test runs every instruction set the kernels are built for
+// that this processor has.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "ops/Operations.h"
-#include "ops/RowKernels.h"
+#include "ops/KernelTargets.h"
 #include "picture/Bitmap.h"
 
 namespace {
@@ -133,32 +134,17 @@ const Named kOperations[] = {
      }},
 };
 
-std::vector<SimdLevel> Levels() {
-    LimitSimdLevel(SimdLevel::Avx512);
-    std::vector<SimdLevel> levels;
-    for (SimdLevel l : {SimdLevel::Plain, SimdLevel::Avx2, SimdLevel::Avx512})
-        if (int(l) <= int(ActiveSimdLevel())) levels.push_back(l);
-    return levels;
-}
-
-const char* NameOf(SimdLevel l) {
-    switch (l) {
-        case SimdLevel::Plain: return "plain";
-        case SimdLevel::Avx2: return "AVX2";
-        default: return "AVX-512";
-    }
-}
-
 class FastPathTest : public testing::Test {
 protected:
-    void TearDown() override { LimitSimdLevel(SimdLevel::Avx512); }
+    void SetUp() override { targets_ = KernelTargets(); }
+    void TearDown() override { UseKernelTarget(0); }
 
     // Runs every operation through the fast path on one bitmap from `make`
-    // and pixel by pixel on another, at every vector level.
+    // and pixel by pixel on another, at every instruction set.
     void ExpectSameAsDefinition(const std::function<std::unique_ptr<TBitmap>()>& make) {
-        for (SimdLevel level : Levels()) {
-            LimitSimdLevel(level);
-            SCOPED_TRACE(NameOf(level));
+        for (const KernelTarget& target : targets_) {
+            UseKernelTarget(target.id);
+            SCOPED_TRACE(target.name);
             for (const Named& op : kOperations) {
                 SCOPED_TRACE(op.name);
                 const std::unique_ptr<TBitmap> expected = make();
@@ -176,6 +162,9 @@ protected:
     void ExpectSameAsDefinition(const TBitmap& original) {
         ExpectSameAsDefinition([&] { return CopyOf(original); });
     }
+
+private:
+    std::vector<KernelTarget> targets_;
 };
 
 TEST_F(FastPathTest, SmallSizesOfEveryLayout) {
@@ -191,7 +180,7 @@ TEST_F(FastPathTest, SmallSizesOfEveryLayout) {
 }
 
 // Widths around the vector widths (16, 32 and 64 pixels) and heights that
-// leave every remainder of a band of rows (4 and 32 rows are worked at
+// leave every remainder of a band of rows (8, 32 and 64 rows are worked at
 // once), so that both ends of each row and of each band are ragged.
 TEST_F(FastPathTest, RaggedSizesOfEveryLayout) {
     std::mt19937 rng(2);
@@ -203,6 +192,18 @@ TEST_F(FastPathTest, RaggedSizesOfEveryLayout) {
             SCOPED_TRACE(layout.name + " " + std::to_string(w) + " x " + std::to_string(h));
             ExpectSameAsDefinition(*RandomBitmap(layout, w, h, rng));
         }
+    }
+}
+
+// Rows wider than the high-pass wavefront is deep (up to about 190 steps
+// from its first row to its last), so that a band also has steps with no
+// row at either border, for every layout.
+TEST_F(FastPathTest, WideRowsOfEveryLayout) {
+    std::mt19937 rng(6);
+    for (const Layout& layout : Layouts()) {
+        const int w = 200 + int(rng() % 120), h = 66 + int(rng() % 5);
+        SCOPED_TRACE(layout.name + " " + std::to_string(w) + " x " + std::to_string(h));
+        ExpectSameAsDefinition(*RandomBitmap(layout, w, h, rng));
     }
 }
 

@@ -1,0 +1,381 @@
+// How the band is worked (one vector of 16-bit lanes per group of rows).
+// Highway's byte and lane moves work within 128-bit blocks of a vector, so
+// the layout is built from blocks: block b of vector g holds 8 rows, lane i
+// of it row 8 k + i of the band with k = g * blocks + b. At step t that lane
+// works column t - offset, the offset being 2 i within the block (the skew
+// of the wavefront) plus kDelay for every block before it. Then, at step t,
+//   the left neighbour of a lane                    = the lane at step t - 1,
+//   its up-left, up and up-right neighbours         = the lane before it at
+//                                                     steps t - 3, t - 2, t - 1,
+// except for lane 0 of a block: its row above is the last row of the block
+// before, which runs kDelay steps ahead, far enough that those results have
+// left the registers; lane 0 takes them from memory, folded into its
+// partial sums like the row above the band is for block 0. So every step is
+// a few whole-vector operations and shifts within blocks, on every
+// instruction set, and the vectors of a band are independent chains.
+//
+// The parts that need no filtered neighbour (9 x centre minus the right one
+// and the three below) are worked out row by row for 64 steps at a time,
+// then taken 8 steps at a time and turned from rows into steps by an 8 x 8
+// transpose within each block; the results are
+// turned back the same way. Lanes outside the picture work values nothing
+// uses, except at the border columns 0 and W - 1, whose levels are put in
+// place of them.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "ops/HighPassKernel.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+
+#include <algorithm>
+
+#include "hwy/cache_control.h"
+#include "hwy/highway.h"
+#include "io/Assert.h"
+#include "ops/ByteTable-inl.h"
+#include "ops/HighPassKernel.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET == HWY_SCALAR
+
+// One lane: the rows one after another, each pixel after its left neighbour.
+constexpr int kBandRows = 8;
+constexpr int kMargin = 0;
+
+void FilterHighPassBand(const HighPassBand& band) {
+    PICTOVAL_ASSERT(band.shape.rows == kBandRows && band.shape.margin == kMargin);
+    PICTOVAL_ASSERT(band.rows >= 1 && band.rows <= kBandRows && band.width >= 3);
+    const int w = band.width;
+    const std::uint8_t* up = band.above;
+    for (int r = 0; r < band.rows; ++r) {
+        const std::uint8_t* here = band.levels[r];
+        const std::uint8_t* below = band.levels[r + 1];
+        std::uint8_t* out = band.out[r];
+        std::uint8_t* back = band.readBack[r];
+        back[0] = here[0];
+        back[w - 1] = here[w - 1];
+        int left = here[0];
+        for (int x = 1; x <= w - 2; ++x) {
+            const int v = 9 * here[x] - here[x + 1] - below[x - 1] - below[x] - below[x + 1] - up[x - 1] - up[x] -
+                          up[x + 1] - left;
+            const int value = std::clamp(v, 0, 255);
+            out[x] = std::uint8_t(value);
+            left = band.storedLevels ? band.storedLevels[value] : value;
+            back[x] = std::uint8_t(left);
+        }
+        up = back;
+    }
+}
+
+#else
+
+const hn::ScalableTag<std::int16_t> d;
+using V = hn::VFromD<decltype(d)>;
+const hn::Full128<std::int16_t> dBlock;
+using VBlock = hn::VFromD<decltype(dBlock)>;
+
+constexpr int kBlockRows = 8;
+constexpr int kBlocks = HWY_MAX_BYTES / 16;
+// Vectors in flight: enough independent chains to cover the latency of a
+// step (four operations) at every vector width.
+constexpr int kGroups = kBlocks >= 4 ? 2 : 4;
+constexpr int kBandRows = kBlockRows * kBlocks * kGroups;
+// Steps between blocks: lane 0 of a block reads its row above up to one
+// column right of the 8 steps it is about to work, all of which the block
+// before must have finished one chunk earlier: 8 + 1 + 14 <= kDelay.
+constexpr int kDelay = 24;
+constexpr int kLastOffset = kDelay * (kBlocks * kGroups - 1) + 2 * (kBlockRows - 1);
+// Steps whose partial sums are worked out at once, row by row with whole
+// vectors, into a small buffer that stays in the first-level cache.
+constexpr int kStripe = 64;
+constexpr int kMargin = kLastOffset + kStripe + 32;
+constexpr int kPrefetch = 4 * kStripe;  // columns ahead
+static_assert(kBandRows <= kMaxBandRows && kGroups % 2 == 0);
+
+constexpr int OffsetOf(int row) { return kDelay * (row / kBlockRows) + 2 * (row % kBlockRows); }
+
+// The vector whose block b is blocks[first + b].
+template <class D>
+HWY_INLINE hn::VFromD<D> FromBlocks(D dv, const VBlock* blocks, int first) {
+    constexpr int kCount = int(hn::MaxLanes(D())) / kBlockRows;
+    if constexpr (kCount == 1) {
+        (void)dv;
+        return blocks[first];
+    } else {
+        const hn::Half<D> dh;
+        return hn::Combine(dv, FromBlocks(dh, blocks, first + kCount / 2), FromBlocks(dh, blocks, first));
+    }
+}
+
+// Stores the 8 bytes of block b of `bytes` (a vector of 8 bytes a block) at
+// where(b).
+template <class D8, class F>
+HWY_INLINE void StoreBlocks(D8 dv, hn::VFromD<D8> bytes, int first, const F& where) {
+    constexpr int kCount = int(hn::MaxLanes(D8())) / kBlockRows;
+    if constexpr (kCount == 1) {
+        hn::StoreU(bytes, dv, where(first));
+    } else {
+        const hn::Half<D8> dh;
+        StoreBlocks(dh, hn::LowerHalf(dh, bytes), first, where);
+        StoreBlocks(dh, hn::UpperHalf(dh, bytes), first + kCount / 2, where);
+    }
+}
+
+// Row i of each block's 8 x 8 matrix becomes column i, in three rounds
+// that interleave 16-, 32- and 64-bit units.
+HWY_INLINE void Transpose(V* m) {
+    const hn::RebindToUnsigned<decltype(d)> du16;
+    const hn::RepartitionToWide<decltype(du16)> du32;
+    const hn::RepartitionToWide<decltype(du32)> du64;
+    hn::VFromD<decltype(du32)> a[8];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        const auto x = hn::BitCast(du16, m[2 * i]), y = hn::BitCast(du16, m[2 * i + 1]);
+        a[2 * i] = hn::BitCast(du32, hn::InterleaveLower(du16, x, y));
+        a[2 * i + 1] = hn::BitCast(du32, hn::InterleaveUpper(du16, x, y));
+    }
+    // a[0]: columns 0-3 of rows 0, 1; a[1]: columns 4-7 of rows 0, 1; a[2],
+    // a[3] the same of rows 2, 3, and so on.
+    hn::VFromD<decltype(du64)> b[8];
+#pragma GCC unroll 2
+    for (int half = 0; half < 2; ++half) {
+#pragma GCC unroll 2
+        for (int h = 0; h < 2; ++h) {
+            const auto& x = a[4 * half + h];
+            const auto& y = a[4 * half + h + 2];
+            b[4 * half + 2 * h] = hn::BitCast(du64, hn::InterleaveLower(du32, x, y));
+            b[4 * half + 2 * h + 1] = hn::BitCast(du64, hn::InterleaveUpper(du32, x, y));
+        }
+    }
+    // b[0 .. 3]: columns (0, 1), (2, 3), (4, 5), (6, 7) of rows 0-3; b[4 .. 7]
+    // the same of rows 4-7.
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+        m[2 * c] = hn::BitCast(d, hn::InterleaveLower(du64, b[c], b[c + 4]));
+        m[2 * c + 1] = hn::BitCast(d, hn::InterleaveUpper(du64, b[c], b[c + 4]));
+    }
+}
+
+// 8 bytes from p as 16-bit lanes.
+HWY_INLINE VBlock Widen(const std::uint8_t* p) {
+    const hn::Rebind<std::uint8_t, decltype(dBlock)> d8;
+    return hn::PromoteTo(dBlock, hn::LoadU(d8, p));
+}
+
+struct Chain {
+    V s1, s2, s3;  // levels the lanes read back as at the last three steps
+};
+
+class BandKernel {
+public:
+    explicit BandKernel(const HighPassBand& band)
+        : band_(band), w_(band.width), table_(hn::Repartition<std::uint8_t, decltype(d)>(), Table(band)) {
+        HWY_ALIGN std::int16_t lanes[3][hn::MaxLanes(decltype(d)())];
+        for (int g = 0; g < kGroups; ++g) {
+            for (int lane = 0; lane < kBlocks * kBlockRows; ++lane) {
+                const int row = g * kBlocks * kBlockRows + lane;
+                lanes[0][lane] = std::int16_t(OffsetOf(row));
+                lanes[1][lane] = band.levels[row][0];
+                lanes[2][lane] = band.levels[row][w_ - 1];
+            }
+            offsets_[g] = hn::Load(d, lanes[0]);
+            left_[g] = hn::Load(d, lanes[1]);
+            right_[g] = hn::Load(d, lanes[2]);
+            chain_[g] = Chain{hn::Zero(d), hn::Zero(d), hn::Zero(d)};
+        }
+        // Lanes past the band's last row read sums that are never worked.
+        for (auto& row : stripe_)
+            for (std::int16_t& a : row) a = 0;
+    }
+
+    void Run() {
+        // Up to the step where the band's last row reaches column W - 1, whose
+        // level lane 0 of the block below may still read.
+        const int lastStep = w_ - 1 + OffsetOf(band_.rows - 1);
+        for (int t0 = 0; t0 <= lastStep; t0 += kBlockRows) {
+            if (t0 % kStripe == 0) FillStripe(t0);
+#pragma GCC unroll 4
+            for (int g = 0; g < kGroups; ++g) PartialSums(g, t0);
+            const bool atBorder = t0 <= kLastOffset || t0 + kBlockRows - 1 >= w_ - 1;
+            if (band_.storedLevels) {
+                if (atBorder) Steps<false, true>(t0);
+                else Steps<false, false>(t0);
+            } else {
+                if (atBorder) Steps<true, true>(t0);
+                else Steps<true, false>(t0);
+            }
+#pragma GCC unroll 4
+            for (int g = 0; g < kGroups; ++g) StoreResults(g, t0);
+        }
+    }
+
+private:
+    static const std::uint8_t* Table(const HighPassBand& band) {
+        static const std::uint8_t kNone[256] = {};
+        return band.storedLevels ? band.storedLevels : kNone;
+    }
+
+    // stripe_[r][j]: the partial sum of row r at step t0 + j, but for the
+    // row above.
+    void FillStripe(int t0) {
+        const hn::Rebind<std::uint8_t, decltype(d)> d8;
+        const auto widen = [&](const std::uint8_t* p) { return hn::PromoteTo(d, hn::LoadU(d8, p)); };
+        const int n = int(hn::Lanes(d));
+        for (int r = 0; r < band_.rows; ++r) {
+            const int x0 = t0 - OffsetOf(r);
+            const std::uint8_t* here = band_.levels[r] + x0;
+            const std::uint8_t* below = band_.levels[r + 1] + x0;
+            // More rows are read side by side than the processor's
+            // prefetcher follows.
+            hwy::Prefetch(here + kPrefetch);
+            for (int j = 0; j < kStripe; j += n) {
+                const V c = widen(here + j);
+                const V a = hn::Sub(hn::Add(hn::ShiftLeft<3>(c), c),
+                                    hn::Add(hn::Add(widen(here + j + 1), widen(below + j - 1)),
+                                            hn::Add(widen(below + j), widen(below + j + 1))));
+                hn::Store(a, d, stripe_[r] + j);
+            }
+        }
+    }
+
+    // m_[g][j]: the partial sums of vector g at step t0 + j. Lane 0 of each
+    // block takes its row above here, from memory.
+    HWY_INLINE void PartialSums(int g, int t0) {
+        V* m = m_[g];
+        const int j0 = t0 % kStripe;
+#pragma GCC unroll 8
+        for (int i = 0; i < kBlockRows; ++i) {
+            VBlock parts[kBlocks];
+#pragma GCC unroll 4
+            for (int b = 0; b < kBlocks; ++b) {
+                const int row = (g * kBlocks + b) * kBlockRows + i;
+                VBlock a = hn::Load(dBlock, stripe_[row] + j0);
+                if (i == 0) {
+                    const std::uint8_t* up = (row == 0 ? band_.above : band_.readBack[row - 1]) + t0 - OffsetOf(row);
+                    a = hn::Sub(a, hn::Add(hn::Add(Widen(up - 1), Widen(up)), Widen(up + 1)));
+                }
+                parts[b] = a;
+            }
+            m[i] = FromBlocks(d, parts, 0);
+        }
+        Transpose(m);
+    }
+
+    template <bool kExact, bool kAtBorder>
+    HWY_INLINE void Steps(int t0) {
+        const V zero = hn::Zero(d), top = hn::Set(d, 255);
+#pragma GCC unroll 8
+        for (int j = 0; j < kBlockRows; ++j) {
+            const int t = t0 + j;
+            V v[kGroups], s[kGroups];
+#pragma GCC unroll 4
+            for (int g = 0; g < kGroups; ++g) {
+                const Chain& c = chain_[g];
+                // Up-left and up are ready early; only up-right and the left
+                // neighbour wait for the last step.
+                const V early = hn::Sub(m_[g][j], hn::ShiftLeftLanes<1>(d, hn::Add(c.s2, c.s3)));
+                const V partial = hn::Sub(early, c.s1);
+                v[g] = hn::Min(hn::Max(hn::Sub(partial, hn::ShiftLeftLanes<1>(d, c.s1)), zero), top);
+            }
+            if constexpr (kExact) {
+#pragma GCC unroll 4
+                for (int g = 0; g < kGroups; ++g) s[g] = v[g];
+            } else {
+#pragma GCC unroll 2
+                for (int g = 0; g < kGroups; g += 2) ReadBack(v[g], v[g + 1], s[g], s[g + 1]);
+            }
+            if constexpr (kAtBorder) {
+                // Which lanes are at column 0 or W - 1 at this step: those
+                // whose offset is t or t - (W - 1); -1 matches none.
+                const V atLeftKey = hn::Set(d, std::int16_t(t <= kLastOffset ? t : -1));
+                const int fromRight = t - (w_ - 1);
+                const V atRightKey =
+                    hn::Set(d, std::int16_t(fromRight >= 0 && fromRight <= kLastOffset ? fromRight : -1));
+#pragma GCC unroll 4
+                for (int g = 0; g < kGroups; ++g) {
+                    const auto atLeft = hn::Eq(offsets_[g], atLeftKey);
+                    const auto atRight = hn::Eq(offsets_[g], atRightKey);
+                    v[g] = hn::IfThenElse(atLeft, left_[g], hn::IfThenElse(atRight, right_[g], v[g]));
+                    s[g] = hn::IfThenElse(atLeft, left_[g], hn::IfThenElse(atRight, right_[g], s[g]));
+                }
+            }
+#pragma GCC unroll 4
+            for (int g = 0; g < kGroups; ++g) {
+                Chain& c = chain_[g];
+                c.s3 = c.s2;
+                c.s2 = c.s1;
+                c.s1 = s[g];
+                m_[g][j] = v[g];
+                if constexpr (!kExact) back_[g][j] = s[g];
+            }
+        }
+    }
+
+    // The levels results v0 and v1 read back as: both vectors narrowed into
+    // one of bytes, so that one table lookup serves two.
+    HWY_INLINE void ReadBack(V v0, V v1, V& s0, V& s1) const {
+        const hn::Repartition<std::uint8_t, decltype(d)> d8;
+        const hn::Half<decltype(d8)> dHalf;
+        const auto bytes = hn::Combine(d8, hn::DemoteTo(dHalf, v1), hn::DemoteTo(dHalf, v0));
+        const auto levels = table_.Lookup(d8, bytes);
+        s0 = hn::PromoteTo(d, hn::LowerHalf(dHalf, levels));
+        s1 = hn::PromoteTo(d, hn::UpperHalf(dHalf, levels));
+    }
+
+    HWY_INLINE void StoreResults(int g, int t0) {
+        const hn::Rebind<std::uint8_t, decltype(d)> d8;
+        Transpose(m_[g]);
+#pragma GCC unroll 8
+        for (int i = 0; i < kBlockRows; ++i) {
+            StoreBlocks(d8, hn::DemoteTo(d8, m_[g][i]), 0, [&](int b) {
+                const int row = (g * kBlocks + b) * kBlockRows + i;
+                return band_.out[row] + t0 - OffsetOf(row);
+            });
+        }
+        if (band_.storedLevels) {
+            // Only the last row of each block is read back, by the block below.
+            Transpose(back_[g]);
+            StoreBlocks(d8, hn::DemoteTo(d8, back_[g][kBlockRows - 1]), 0, [&](int b) {
+                const int row = (g * kBlocks + b) * kBlockRows + kBlockRows - 1;
+                return band_.readBack[row] + t0 - OffsetOf(row);
+            });
+        }
+    }
+
+    const HighPassBand& band_;
+    const int w_;
+    const ByteTable<hn::Repartition<std::uint8_t, decltype(d)>> table_;
+    V offsets_[kGroups], left_[kGroups], right_[kGroups];
+    Chain chain_[kGroups];
+    V m_[kGroups][kBlockRows];
+    V back_[kGroups][kBlockRows];
+    HWY_ALIGN std::int16_t stripe_[kBandRows][kStripe];
+};
+
+void FilterHighPassBand(const HighPassBand& band) {
+    // Rows laid out for another instruction set's kernel, or this one run
+    // where the processor lacks the instructions, would go wrong silently.
+    PICTOVAL_ASSERT(band.shape.rows == kBandRows && band.shape.margin == kMargin);
+    PICTOVAL_ASSERT((hwy::SupportedTargets() & HWY_TARGET) != 0);
+    PICTOVAL_ASSERT(band.rows >= 1 && band.rows <= kBandRows && band.width >= 3);
+    BandKernel(band).Run();
+}
+
+#endif
+
+BandShape HighPassBandShape() { return BandShape{kBandRows, kMargin}; }
+
+}  // namespace HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+HWY_EXPORT(HighPassBandShape);
+HWY_EXPORT(FilterHighPassBand);
+
+BandShape HighPassBandShape() { return HWY_DYNAMIC_DISPATCH(HighPassBandShape)(); }
+
+void FilterHighPassBand(const HighPassBand& band) { HWY_DYNAMIC_DISPATCH(FilterHighPassBand)(band); }
+
+#endif
