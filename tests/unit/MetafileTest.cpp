@@ -569,8 +569,8 @@ TEST_F(MetafileDrawing, RendersLikeWindows) {
         const Bytes bytes = ReadFile(kData + c.file);
         const QImage reference(QString::fromStdString(kData + c.reference));
         ASSERT_FALSE(reference.isNull());
-        const metafile::Layout layout = metafile::ReadLayout(bytes);
-        const QImage image = metafile::Render(bytes, layout, reference.width(), reference.height());
+        const metafile::CheckedMetafile checked = metafile::CheckMetafile(bytes);
+        const QImage image = metafile::Render(bytes, checked, reference.width(), reference.height());
         EXPECT_LT(MeanDifference(image, reference), c.bound);
     }
     // At the picture's own size (96 pixels per inch) the same drawing shows.
