@@ -295,7 +295,7 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
             if (size < 40) return;
             const std::uint32_t strings = U32(r, 36);
             std::size_t at = 40;
-            for (std::uint32_t i = 0; i < strings && Fits(r, at, 1, 40); ++i, at += 40) {
+            for (std::uint32_t i = 0; i < strings && Fits(r, at, 1, 40) && !c.BudgetSpent(); ++i, at += 40) {
                 TextRun run;
                 if (!ReadText(r, at, type == kPolyTextOutW, run)) return;
                 c.Text(run);

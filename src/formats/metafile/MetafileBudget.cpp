@@ -9,15 +9,15 @@ namespace metafile {
 namespace {
 
 // A file of n bytes holds at most n/8 records; these limits only bite for
-// files that load the rasteriser on purpose. Measured on a two-core machine,
-// Qt fills and strokes some 200 to 500 million pixels a second with
-// antialiasing; the pixel budget (a quarter of a billion plus eight times the
-// picture) keeps a hostile file to about a second, while a drawing that covers
-// its page a few times over, text and all, stays well inside it.
+// files that load the rasteriser on purpose. The pixel budget, a quarter of a
+// billion fill pixels plus four times the picture (see kStrokePixelCost), is
+// about a second of drawing: a page covered a few times over, tens of
+// thousands of lines, text and all, stays well inside it, and a hostile file
+// stops there. Region operations walk some 10 million rectangles a second.
 constexpr std::uint64_t kMaxRecords = 1'000'000;
 constexpr std::uint64_t kMaxPoints = 4'000'000;
-constexpr std::uint64_t kMaxRegionRects = 20'000'000;
-constexpr double kBasePixels = 2.5e8, kPicturesOfPixels = 8;
+constexpr std::uint64_t kMaxRegionRects = 5'000'000;
+constexpr double kBasePixels = 2.5e8, kPicturesOfPixels = 4;
 // Dashes cost the stroker about this many path elements each.
 constexpr double kPointsPerDash = 8;
 constexpr double kCoordinateLimit = 1e7;
@@ -71,7 +71,8 @@ Work StrokeWork(const QPainterPath& image, double width, double dashPeriod, QSiz
         length += segment;
         const QRectF box = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized().adjusted(-band / 2, -band / 2,
                                                                                               band / 2, band / 2);
-        work.pixels += std::max(1.0, std::min(PixelsUnder(box, picture), (segment + band) * band));
+        work.pixels += kStrokeSegmentCost +
+                       kStrokePixelCost * std::max(1.0, std::min(PixelsUnder(box, picture), (segment + band) * band));
     }
     const double count = dashPeriod > 0 ? length / dashPeriod : 0;
     if (dashes) *dashes = count;

@@ -29,6 +29,16 @@ struct Work {
     }
 };
 
+// What kinds of work cost, in pixels of a plain fill (about 1.5 ns each on
+// a two-core machine), as measured with Qt's raster engine: an antialiased
+// stroke costs about three times a fill per pixel of the band it sweeps, and
+// some 3 microseconds per segment for its outline and joins; an embedded
+// bitmap is decoded and then sampled, some 10 ns per pixel; a glyph is filled
+// as a path, about three times a plain fill; looking up a font face costs a
+// quarter of a millisecond when the face is new, far less when it is known.
+inline constexpr double kStrokePixelCost = 3, kStrokeSegmentCost = 2000, kBitmapPixelCost = 8, kGlyphPixelCost = 3,
+                        kNewFontFaceCost = 200'000, kKnownFontCost = 2'000;
+
 // Most elements one path may hold after WidenPath or after being cut into
 // dashes; the stroker's memory and time grow with them.
 inline constexpr std::uint64_t kMaxPathPoints = 250'000;

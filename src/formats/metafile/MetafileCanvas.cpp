@@ -187,7 +187,10 @@ void Canvas::Delete(std::size_t slot) {
 void Canvas::StorePatternBrush(std::optional<std::size_t> slot, Brush brush, const BitmapSource& tile) {
     // A measuring canvas only needs to know that the brush paints.
     const double pixels = double(tile.extent.width) * double(tile.extent.height);
-    if (painter_ && budget_.Afford(Work{pixels, 0, 0})) brush.pattern = tile.decode().image;
+    if (painter_ && budget_.Afford(Work{kBitmapPixelCost * pixels, 0, 0})) {
+        brush.pattern = tile.decode().image;
+        decodedPixels_ += pixels;
+    }
     if (slot)
         Store(*slot, std::move(brush));
     else

@@ -16,6 +16,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QRegion>
+#include <QSet>
 #include <QString>
 #include <QTransform>
 
@@ -114,6 +115,8 @@ public:
     // Charges the work of reading a record's points before they are read.
     bool AffordPoints(std::uint64_t points) { return budget_.Afford(Work{0, points, 0}); }
     const WorkBudget& Budget() const { return budget_; }
+    // Pixels of embedded bitmaps decoded so far.
+    double DecodedBitmapPixels() const { return decodedPixels_; }
 
     // Bounds of everything a measuring canvas was asked to draw; empty when
     // nothing was.
@@ -271,7 +274,7 @@ private:
     void FillShape(const QPainterPath& image, const Brush& brush, Qt::FillRule rule);
 
     // Text (MetafileText.cpp).
-    const FontCache& SelectedFont();
+    const FontCache* SelectedFont();  // null once the budget is spent
     bool PlaceText(const TextRun& run, TextPlacement& placement);
     void PaintOpaqueBox(const TextRun& run);
     void AddTextToPath(const TextRun& run, const TextPlacement& placement);
@@ -299,7 +302,9 @@ private:
     QRectF measured_;
     bool measuredAny_ = false;
     WorkBudget budget_;
+    double decodedPixels_ = 0;
     std::unique_ptr<FontCache> fontCache_;
+    QSet<QString> fontFaces_;  // faces asked for so far
     bool fonts_ = false;
 };
 

@@ -80,7 +80,7 @@ void Canvas::ApplyClip() {
 // Regions are made only around the picture: what lies further out can never
 // show, and Qt's polygon regions misbehave (leak) with far-away corners.
 QRegion Canvas::ToRegion(const QPainterPath& image) const {
-    if (image.isEmpty() || !WithinCoordinateLimit(image.controlPointRect())) return QRegion();
+    if (!painter_ || image.isEmpty() || !WithinCoordinateLimit(image.controlPointRect())) return QRegion();
     const double margin = std::max(size_.width(), size_.height()) + 16.0;
     const QRectF box(-margin, -margin, size_.width() + 2 * margin, size_.height() + 2 * margin);
     const QPolygonF polygon = ClipPolygon(image.toFillPolygon(), box);
@@ -93,7 +93,7 @@ QRegion Canvas::ToRegion(const QPainterPath& image) const {
 // The union of many rectangles, merged pairwise like a merge sort: adding
 // them one by one to a growing region walks it each time.
 QRegion Canvas::RegionOfRects(std::span<const QRectF> rects, const QTransform& toImage) {
-    if (!budget_.Afford(Work{0, 0, rects.size()})) return QRegion();
+    if (!painter_ || !budget_.Afford(Work{0, 0, rects.size()})) return QRegion();
     const bool axisAligned = toImage.type() <= QTransform::TxScale;
     std::vector<QRegion> parts;
     parts.reserve(rects.size());
@@ -124,7 +124,10 @@ QRegion Canvas::RegionOfRects(std::span<const QRectF> rects, const QTransform& t
     return parts.front();
 }
 
+// A measuring canvas keeps no clip region: the bounds it collects are those
+// of what is drawn, clipped or not.
 void Canvas::CombineClip(const QRegion& r, int mode) {
+    if (!painter_) return;
     const QRegion all(0, 0, size_.width(), size_.height());
     const QRegion base = dc_.clip.value_or(all);
     if (mode < clipmode::kAnd || mode > clipmode::kCopy) return;

@@ -65,12 +65,13 @@ void Canvas::Blit(const BitmapSource& bitmap, const QRectF& dest, const QRectF& 
     const QRectF bounds = to.boundingRect();
     QTransform t;
     if (!QTransform::quadToQuad(from, to, t)) return;
-    // The bitmap is decoded, and may be converted for the raster operation,
-    // before its part is drawn.
+    // The whole bitmap is decoded, and may be converted for the raster
+    // operation, before its part is drawn.
     const double bitmapPixels = double(width) * double(height);
-    if (!BeginPaint(bounds, Work{PixelsUnder(bounds, size_) + 2 * bitmapPixels, 0, 0})) return;
+    if (!BeginPaint(bounds, Work{PixelsUnder(bounds, size_) + kBitmapPixelCost * bitmapPixels, 0, 0})) return;
 
     const Dib dib = bitmap.decode();
+    decodedPixels_ += bitmapPixels;
     if (dib.image.isNull()) return;
     QRectF part = source;
     // DIB coordinates start at the bottom row of a bottom-up bitmap.

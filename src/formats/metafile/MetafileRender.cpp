@@ -30,6 +30,7 @@ QImage Render(Bytes bytes, const CheckedMetafile& layout, int width, int height,
     const QRectF target(0, 0, width, height);
     const QRectF frame(QPointF(layout.frameLeft, layout.frameTop), QPointF(layout.frameRight, layout.frameBottom));
     QTransform toImage = RectToRect(frame, target);
+    double decodedWhileMeasuring = 0;
 
     if (layout.kind == CheckedMetafile::Kind::Placeable) {
         // Windows turns a placeable metafile into an enhanced one whose frame
@@ -39,6 +40,7 @@ QImage Render(Bytes bytes, const CheckedMetafile& layout, int width, int height,
         // the box, margins and all.
         Canvas measure(nullptr, toImage, image.size(), layout.unitsPerMmX, layout.unitsPerMmY, layout.objectSlots);
         PlayPlaceable(measure, bytes, layout);
+        decodedWhileMeasuring = measure.DecodedBitmapPixels();
         const QRectF drawn = measure.MeasuredBounds();
         const double slack = std::max(1.0, 0.02 * std::max(width, height));
         const bool spills = drawn.left() < -slack || drawn.top() < -slack || drawn.right() > width + slack ||
@@ -59,7 +61,11 @@ QImage Render(Bytes bytes, const CheckedMetafile& layout, int width, int height,
         // stays, the rest is skipped.
     }
     painter.end();
-    if (report) *report = RenderReport{canvas.Budget().Charged(), canvas.Budget().Spent(), canvas.Budget().Records()};
+    if (report) {
+        const WorkBudget& budget = canvas.Budget();
+        *report = RenderReport{budget.Charged(), budget.Spent(), budget.Records(),
+                               decodedWhileMeasuring + canvas.DecodedBitmapPixels()};
+    }
     return image;
 }
 

@@ -19,11 +19,13 @@ void PlayEnhanced(Canvas& canvas, Bytes bytes, const CheckedMetafile& checked);
 void PlayPlaceable(Canvas& canvas, Bytes bytes, const CheckedMetafile& checked);
 
 // What one rendering cost: the work charged when drawing, whether the budget
-// ran out (and the rest of the file was skipped), and the records played.
+// ran out (and the rest of the file was skipped), the records played and the
+// pixels of embedded bitmaps decoded.
 struct RenderReport {
     Work charged;
     bool budgetSpent = false;
     std::uint64_t records = 0;
+    double decodedBitmapPixels = 0;
 };
 
 // Draws the metafile into a new premultiplied ARGB image of the given size

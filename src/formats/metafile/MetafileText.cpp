@@ -74,14 +74,19 @@ struct Canvas::TextPlacement {
     }
 };
 
-const Canvas::FontCache& Canvas::SelectedFont() {
+// Making a font is charged: a face Qt has not seen sends it through the
+// font database's fallbacks.
+const Canvas::FontCache* Canvas::SelectedFont() {
     if (!fontCache_ || !SameFont(fontCache_->font, dc_.font)) {
+        const bool newFace = !fontFaces_.contains(dc_.font.face);
+        if (!budget_.Afford(Work{newFace ? kNewFontFaceCost : kKnownFontCost, 0, 0})) return nullptr;
+        fontFaces_.insert(dc_.font.face);
         auto cache = std::make_unique<FontCache>();
         cache->font = dc_.font;
         cache->qfont = MakeFont(dc_.font, cache->em, cache->stretch);
         fontCache_ = std::move(cache);
     }
-    return *fontCache_;
+    return fontCache_.get();
 }
 
 void Canvas::PaintOpaqueBox(const TextRun& run) {
@@ -99,7 +104,9 @@ bool Canvas::PlaceText(const TextRun& run, TextPlacement& place) {
     const double sx = std::hypot(ex.x(), ex.y()), sy = std::hypot(ey.x(), ey.y());
     if (sx <= 0 || sy <= 0) return false;
 
-    const FontCache& font = SelectedFont();
+    const FontCache* selected = SelectedFont();
+    if (!selected) return false;
+    const FontCache& font = *selected;
     double kx, ky;  // image pixels per font pixel, along and across the baseline
     if (font.em == 0) {  // the default font: about 13 pixels on the reference device
         ky = 13 * ScaleOf(deviceToImage_) / kFontPixels;
@@ -159,7 +166,7 @@ void Canvas::PaintText(const TextRun& run, const TextPlacement& place) {
     Work work{opaqueCell ? PixelsUnder(cell, size_) : 0.0, 0, 0};
     place.ForEachPiece(run.text, [&](QPointF at, const QString& piece) {
         const QRectF glyph(at.x(), at.y() - place.ascent, fm.horizontalAdvance(piece), place.ascent + place.descent);
-        work.pixels += PixelsUnder(place.local.mapRect(glyph), size_);
+        work.pixels += kGlyphPixelCost * PixelsUnder(place.local.mapRect(glyph), size_);
     });
     if (!BeginPaint(cell, work)) return;
 
@@ -178,6 +185,7 @@ void Canvas::PaintText(const TextRun& run, const TextPlacement& place) {
 }
 
 void Canvas::Text(const TextRun& run) {
+    if (budget_.Spent()) return;
     PaintOpaqueBox(run);
     if (!fonts_ || run.text.isEmpty()) return;
     TextPlacement place;
