@@ -1,5 +1,8 @@
 // Loads any bytes as a metafile (enhanced or placeable Windows) and, when
-// they load, paints the whole picture.
+// they load, paints its first screen as the window does, at any picture
+// size and with the work budget the program has: the budget is what keeps
+// a paint short, so no smaller limit stands in for it here.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -29,10 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EInvalidGraphic&) {
         return 0;
     }
-    // Pictures of up to 8192 x 8192 are allowed; beyond a million pixels the
-    // drawing is the same, only slower, so such inputs stop at loading.
-    const int w = metafile.Width(), h = metafile.Height();
-    if (std::int64_t(w) * h > (1 << 20)) return 0;
+    // The window shows at most a screenful; the whole picture is drawn for it.
+    const int w = std::min(metafile.Width(), 1280), h = std::min(metafile.Height(), 1024);
     std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h));
     metafile.Paint(TRect{0, 0, w, h}, ArgbTarget{pixels.data(), w});
     return 0;

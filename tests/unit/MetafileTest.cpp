@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,208 +28,9 @@
 // LeakSanitizer (sanitizer builds) is told to overlook them.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-namespace {
+#include "unit/MetafileTestFiles.h"
 
-using Bytes = std::vector<std::uint8_t>;
-
-const std::string kData = std::string(PICTOVAL_TEST_DATA) + "/metafile/";
-
-// Text needs Qt's font database, hence a QGuiApplication (offscreen). It is
-// made once and kept for the life of the test process.
-void EnsureGuiApplication() {
-    if (QCoreApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pictoval_unit_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-}
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put16(Bytes& b, std::uint32_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-void Set16(Bytes& b, std::size_t at, std::uint32_t v) {
-    b[at] = std::uint8_t(v);
-    b[at + 1] = std::uint8_t(v >> 8);
-}
-void Set32(Bytes& b, std::size_t at, std::uint32_t v) {
-    Set16(b, at, v & 0xFFFF);
-    Set16(b, at + 2, v >> 16);
-}
-
-// ---- Enhanced metafiles built by hand ------------------------------------
-
-// One EMF record: type, size, then 32-bit parameters and any raw bytes.
-Bytes EmfRecord(std::uint32_t type, std::initializer_list<std::int32_t> params, const Bytes& tail = {}) {
-    Bytes r;
-    Put32(r, type);
-    Put32(r, std::uint32_t(8 + 4 * params.size() + tail.size()));
-    for (std::int32_t p : params) Put32(r, std::uint32_t(p));
-    r.insert(r.end(), tail.begin(), tail.end());
-    while (r.size() % 4) r.push_back(0);
-    Set32(r, 4, std::uint32_t(r.size()));
-    return r;
-}
-
-constexpr std::size_t kEmfHeader = 88;
-
-// An enhanced metafile whose device has 96 pixels per inch and whose frame
-// is one inch square, so the picture is 96 x 96 and logical units (MM_TEXT)
-// are the picture's pixels.
-Bytes MakeEmf(const std::vector<Bytes>& records, std::int32_t frameRight = 2540, std::int32_t frameBottom = 2540) {
-    Bytes b;
-    Put32(b, 1);           // EMR_HEADER
-    Put32(b, kEmfHeader);  // record size
-    for (int i = 0; i < 4; ++i) Put32(b, 0);  // rclBounds
-    Put32(b, 0);
-    Put32(b, 0);
-    Put32(b, std::uint32_t(frameRight));  // rclFrame, 0.01 mm
-    Put32(b, std::uint32_t(frameBottom));
-    Put32(b, 0x464D4520);  // " EMF"
-    Put32(b, 0x10000);     // version
-    Put32(b, 0);           // nBytes, set below
-    Put32(b, std::uint32_t(records.size() + 2));
-    Put16(b, 16);  // nHandles
-    Put16(b, 0);
-    Put32(b, 0);  // nDescription
-    Put32(b, 0);  // offDescription
-    Put32(b, 0);  // nPalEntries
-    Put32(b, 960);  // szlDevice: 960 pixels ...
-    Put32(b, 960);
-    Put32(b, 254);  // ... over 254 mm
-    Put32(b, 254);
-    for (const Bytes& r : records) b.insert(b.end(), r.begin(), r.end());
-    const Bytes eof = EmfRecord(14, {0, 16, 20});
-    b.insert(b.end(), eof.begin(), eof.end());
-    Set32(b, 48, std::uint32_t(b.size()));
-    return b;
-}
-
-// ---- Placeable Windows metafiles built by hand ---------------------------
-
-Bytes WmfRecord(std::uint16_t function, std::initializer_list<std::int32_t> words, const Bytes& tail = {}) {
-    Bytes r;
-    Put32(r, 0);
-    Put16(r, function);
-    for (std::int32_t w : words) Put16(r, std::uint32_t(w) & 0xFFFF);
-    r.insert(r.end(), tail.begin(), tail.end());
-    if (r.size() % 2) r.push_back(0);
-    Set32(r, 0, std::uint32_t(r.size() / 2));
-    return r;
-}
-
-void FixChecksum(Bytes& b) {
-    std::uint16_t sum = 0;
-    for (std::size_t i = 0; i < 10; ++i) sum ^= std::uint16_t(b[2 * i] | (b[2 * i + 1] << 8));
-    Set16(b, 20, sum);
-}
-
-// A placeable metafile with a 96 x 96 bounding box at 96 units per inch:
-// again a 96 x 96 picture whose logical units are its pixels.
-Bytes MakeWmf(const std::vector<Bytes>& records, std::int16_t right = 96, std::int16_t bottom = 96,
-              std::uint16_t inch = 96) {
-    Bytes b;
-    Put32(b, 0x9AC6CDD7);
-    Put16(b, 0);  // hmf
-    Put16(b, 0);  // bounding box left, top, right, bottom
-    Put16(b, 0);
-    Put16(b, std::uint16_t(right));
-    Put16(b, std::uint16_t(bottom));
-    Put16(b, inch);
-    Put32(b, 0);
-    Put16(b, 0);  // checksum, set below
-    Put16(b, 1);  // META_HEADER: memory metafile
-    Put16(b, 9);  // header words
-    Put16(b, 0x0300);
-    Put32(b, 0);  // size in words, set below
-    Put16(b, 8);  // object slots
-    Put32(b, 64);
-    Put16(b, 0);
-    for (const Bytes& r : records) b.insert(b.end(), r.begin(), r.end());
-    const Bytes eof = WmfRecord(0, {});
-    b.insert(b.end(), eof.begin(), eof.end());
-    Set32(b, 22 + 6, std::uint32_t((b.size() - 22) / 2));
-    FixChecksum(b);
-    return b;
-}
-
-// ---- Loading and painting ------------------------------------------------
-
-std::unique_ptr<TMetafile> Load(const Bytes& bytes) {
-    auto m = std::make_unique<TMetafile>();
-    m->LoadFromBytes(FileBytes::Copy(bytes));
-    return m;
-}
-
-// The whole picture as Paint gives it, premultiplied 0xAARRGGBB.
-QImage PaintAll(const TMetafile& m) {
-    QImage image(m.Width(), m.Height(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(0x12345678);  // Paint must write every pixel of the area
-    m.Paint(TRect{0, 0, m.Width(), m.Height()},
-            ArgbTarget{reinterpret_cast<std::uint32_t*>(image.bits()), image.bytesPerLine() / 4});
-    return image;
-}
-
-std::uint32_t Pixel(const QImage& image, int x, int y) { return image.pixel(x, y); }
-
-constexpr std::uint32_t kTransparent = 0x00000000, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000, kRed = 0xFFFF0000,
-                        kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
-
-// Mean absolute difference per channel (0..255) of two pictures shown on
-// white, as a person sees them.
-double MeanDifference(const QImage& picture, const QImage& reference) {
-    EXPECT_EQ(picture.size(), reference.size());
-    if (picture.size() != reference.size()) return 255;
-    QImage shown(picture.size(), QImage::Format_RGB32);
-    shown.fill(Qt::white);
-    {
-        QPainter p(&shown);
-        p.drawImage(0, 0, picture);
-    }
-    const QImage ref = reference.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int y = 0; y < ref.height(); ++y)
-        for (int x = 0; x < ref.width(); ++x) {
-            const QRgb a = shown.pixel(x, y), b = ref.pixel(x, y);
-            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
-        }
-    return sum / (3.0 * ref.width() * ref.height());
-}
-
-void ExpectInvalid(const Bytes& bytes) {
-    TMetafile m;
-    try {
-        m.LoadFromBytes(FileBytes::Copy(bytes));
-        ADD_FAILURE() << "loaded";
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(e.Message(), "Metafile is not valid");
-    }
-}
-
-// EMF records used below.
-enum : std::uint32_t {
-    kRectangle = 43, kSelectObject = 37, kCreateBrush = 39, kCreatePen = 38, kSetMapMode = 17,
-    kSetWindowExt = 9, kSetViewportExt = 11, kModifyWorldTransform = 36, kIntersectClipRect = 30, kSaveDC = 33,
-    kRestoreDC = 34, kStretchDIBits = 81, kPolyPolygon16 = 91, kExtCreateFontW = 82, kExtTextOutW = 84,
-};
-
-Bytes RedBrush(std::int32_t slot) { return EmfRecord(kCreateBrush, {slot, 0, 0x0000FF, 0}); }
-Bytes NullPen(std::int32_t slot) { return EmfRecord(kCreatePen, {slot, 5, 0, 0, 0}); }
-Bytes Select(std::int32_t slot) { return EmfRecord(kSelectObject, {slot}); }
-Bytes Rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) { return EmfRecord(kRectangle, {l, t, r, b}); }
-
-}  // namespace
+using namespace metafile_tests;
 
 // ---- Validation ----------------------------------------------------------
 
@@ -536,14 +338,29 @@ TEST_F(MetafileDrawing, DrawsText) {
     EXPECT_EQ(DarkPixels(image, QRect(0, 66, 96, 30)), 0);
 }
 
-// Text needs a QGuiApplication; without one the rest is still drawn. This
-// only runs in a process that has none yet (ctest runs each test alone).
+// Text needs a QGuiApplication; without one the rest is still drawn. The
+// check runs in a new process, this binary started again for this test
+// alone, so that no GUI application made by an earlier test is around.
 TEST(MetafileWithoutGui, PaintsWithoutTextAndDoesNotCrash) {
-    if (QCoreApplication::instance()) GTEST_SKIP() << "this process already has a QGuiApplication";
-    const QImage text = PaintAll(*Load(TextMetafile()));
-    EXPECT_EQ(DarkPixels(text, QRect(0, 0, 96, 96)), 0);
-    const QImage shapes = PaintAll(*Load(MakeEmf({Rect(10, 10, 50, 50)})));
-    EXPECT_EQ(Pixel(shapes, 30, 30), kWhite);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto paint = [] {
+        if (QCoreApplication::instance()) {
+            std::fprintf(stderr, "the process has an application\n");
+            std::exit(2);
+        }
+        const QImage text = PaintAll(*Load(TextMetafile()));
+        const QImage shapes = PaintAll(*Load(MakeEmf({Rect(10, 10, 50, 50)})));
+        if (DarkPixels(text, QRect(0, 0, 96, 96)) != 0) {
+            std::fprintf(stderr, "text was drawn\n");
+            std::exit(3);
+        }
+        if (Pixel(shapes, 30, 30) != kWhite) {
+            std::fprintf(stderr, "the rectangle was not drawn\n");
+            std::exit(4);
+        }
+        std::exit(0);
+    };
+    EXPECT_EXIT(paint(), testing::ExitedWithCode(0), "");
 }
 
 // drawing.emf and drawing.wmf against Pillow's renderings through Windows
@@ -569,8 +386,8 @@ TEST_F(MetafileDrawing, RendersLikeWindows) {
         const Bytes bytes = ReadFile(kData + c.file);
         const QImage reference(QString::fromStdString(kData + c.reference));
         ASSERT_FALSE(reference.isNull());
-        const metafile::Layout layout = metafile::ReadLayout(bytes);
-        const QImage image = metafile::Render(bytes, layout, reference.width(), reference.height());
+        const metafile::CheckedMetafile checked = metafile::CheckMetafile(bytes);
+        const QImage image = metafile::Render(bytes, checked, reference.width(), reference.height());
         EXPECT_LT(MeanDifference(image, reference), c.bound);
     }
     // At the picture's own size (96 pixels per inch) the same drawing shows.

@@ -4,34 +4,16 @@
 
 #include "formats/metafile/MetafileCanvas.h"
 #include "formats/metafile/MetafileDib.h"
+#include "formats/metafile/MetafileRecords.h"
 #include "formats/metafile/MetafileRender.h"
 
 namespace metafile {
 namespace {
 
-using Bytes = std::span<const std::uint8_t>;
-
 // Longest text one record may draw; longer runs are cut.
 constexpr std::uint32_t kMaxTextChars = 16384;
 
-enum : std::uint32_t {
-    kPolyBezier = 2, kPolygon = 3, kPolyline = 4, kPolyBezierTo = 5, kPolylineTo = 6, kPolyPolyline = 7,
-    kPolyPolygon = 8, kSetWindowExtEx = 9, kSetWindowOrgEx = 10, kSetViewportExtEx = 11, kSetViewportOrgEx = 12,
-    kEof = 14, kSetPixelV = 15, kSetMapMode = 17, kSetBkMode = 18, kSetPolyFillMode = 19, kSetRop2 = 20,
-    kSetStretchBltMode = 21, kSetTextAlign = 22, kSetTextColor = 24, kSetBkColor = 25, kOffsetClipRgn = 26,
-    kMoveToEx = 27, kExcludeClipRect = 29, kIntersectClipRect = 30, kScaleViewportExtEx = 31,
-    kScaleWindowExtEx = 32, kSaveDC = 33, kRestoreDC = 34, kSetWorldTransform = 35, kModifyWorldTransform = 36,
-    kSelectObject = 37, kCreatePen = 38, kCreateBrushIndirect = 39, kDeleteObject = 40, kAngleArc = 41,
-    kEllipse = 42, kRectangle = 43, kRoundRect = 44, kArc = 45, kChord = 46, kPie = 47, kCreatePalette = 49,
-    kLineTo = 54, kArcTo = 55, kPolyDraw = 56, kSetArcDirection = 57, kSetMiterLimit = 58, kBeginPath = 59,
-    kEndPath = 60, kCloseFigure = 61, kFillPath = 62, kStrokeAndFillPath = 63, kStrokePath = 64,
-    kWidenPath = 66, kSelectClipPath = 67, kAbortPath = 68, kFillRgn = 71, kFrameRgn = 72, kPaintRgn = 74,
-    kExtSelectClipRgn = 75, kBitBlt = 76, kStretchBlt = 77, kSetDIBitsToDevice = 80, kStretchDIBits = 81,
-    kExtCreateFontIndirectW = 82, kExtTextOutA = 83, kExtTextOutW = 84, kPolyBezier16 = 85, kPolygon16 = 86,
-    kPolyline16 = 87, kPolyBezierTo16 = 88, kPolylineTo16 = 89, kPolyPolyline16 = 90, kPolyPolygon16 = 91,
-    kPolyDraw16 = 92, kCreateMonoBrush = 93, kCreateDibPatternBrushPt = 94, kExtCreatePen = 95,
-    kPolyTextOutA = 96, kPolyTextOutW = 97, kSmallTextOut = 108, kGradientFill = 118,
-};
+using namespace emr;
 
 QColor ColorRef(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 QPointF Point(Bytes r, std::size_t at) { return QPointF(I32(r, at), I32(r, at + 4)); }
@@ -96,7 +78,7 @@ bool ReadText(Bytes r, std::size_t at, bool wide, TextRun& run) {
     const std::uint32_t offString = U32(r, at + 12);
     run.options = U32(r, at + 16);
     std::size_t next = at + 20;
-    if (!(run.options & kEtoNoRect)) {
+    if (!(run.options & eto::kNoRect)) {
         if (!Fits(r, next, 1, 16)) return false;
         run.rect = Box(r, next);
         next += 16;
@@ -106,47 +88,51 @@ bool ReadText(Bytes r, std::size_t at, bool wide, TextRun& run) {
     n = std::min(n, kMaxTextChars);
     for (std::uint32_t i = 0; i < n; ++i)
         run.text.append(wide ? QChar(U16(r, offString + 2 * std::size_t(i))) : QChar(r[offString + i]));
-    const std::size_t step = (run.options & kEtoPdy) ? 8 : 4;
+    const std::size_t step = (run.options & eto::kPdy) ? 8 : 4;
     if (offDx != 0 && Fits(r, offDx, n, step))
         for (std::uint32_t i = 0; i < n; ++i) run.advances.push_back(I32(r, offDx + step * i));
     return true;
+}
+
+// The bitmap of a record, at offsets the record gives: its header and colour
+// table, then its rows.
+BitmapSource Bitmap(Bytes r, std::size_t fieldsAt) {
+    const Bytes info = Part(r, U32(r, fieldsAt), U32(r, fieldsAt + 4));
+    const Bytes bits = Part(r, U32(r, fieldsAt + 8), U32(r, fieldsAt + 12));
+    const std::uint32_t usage = U32(r, fieldsAt - 4);
+    return BitmapSource{DibExtentOf(info, usage), [=] { return DecodeDib(info, bits, usage); }};
 }
 
 void Blt(Canvas& c, Bytes r, bool stretch) {
     if (r.size() < (stretch ? 108u : 100u)) return;
     const QRectF dest(I32(r, 24), I32(r, 28), I32(r, 32), I32(r, 36));
     const std::uint32_t rop = U32(r, 40);
-    const std::uint32_t usage = U32(r, 80), offBmi = U32(r, 84), cbBmi = U32(r, 88), offBits = U32(r, 92),
-                        cbBits = U32(r, 96);
-    if (cbBmi == 0) return c.PatBlt(dest, rop);
-    const Dib dib = DecodeDib(Part(r, offBmi, cbBmi), Part(r, offBits, cbBits), usage);
+    if (U32(r, 88) == 0) return c.PatBlt(dest, rop);  // no bitmap: the brush alone
     const double cx = stretch ? I32(r, 100) : dest.width(), cy = stretch ? I32(r, 104) : dest.height();
     // The source is the bitmap of a device context, whose rows run top down.
-    c.Blit(dib.image, dest, QRectF(I32(r, 44), I32(r, 48), cx, cy), rop);
+    c.Blit(Bitmap(r, 84), dest, QRectF(I32(r, 44), I32(r, 48), cx, cy), false, rop);
 }
 
 void StretchDib(Canvas& c, Bytes r, bool stretch) {
     if (r.size() < (stretch ? 80u : 76u)) return;
     const double xSrc = I32(r, 32), ySrc = I32(r, 36), cxSrc = I32(r, 40), cySrc = I32(r, 44);
-    const std::uint32_t offBmi = U32(r, 48), cbBmi = U32(r, 52), offBits = U32(r, 56), cbBits = U32(r, 60),
-                        usage = U32(r, 64);
-    const std::uint32_t rop = stretch ? U32(r, 68) : 0x00CC0020;
+    const std::uint32_t rop = stretch ? U32(r, 68) : rop3::kSrcCopy;
     const QRectF dest(I32(r, 24), I32(r, 28), stretch ? I32(r, 72) : cxSrc, stretch ? I32(r, 76) : cySrc);
-    const Dib dib = DecodeDib(Part(r, offBmi, cbBmi), Part(r, offBits, cbBits), usage);
-    if (dib.image.isNull()) return;
-    // DIB coordinates start at the bottom row of a bottom-up bitmap.
-    const double top = dib.bottomUp ? dib.image.height() - ySrc - cySrc : ySrc;
-    c.Blit(dib.image, dest, QRectF(xSrc, top, cxSrc, cySrc), rop);
+    // Usage follows the four offsets and sizes here, not before them.
+    const Bytes info = Part(r, U32(r, 48), U32(r, 52)), bits = Part(r, U32(r, 56), U32(r, 60));
+    const std::uint32_t usage = U32(r, 64);
+    const BitmapSource bitmap{DibExtentOf(info, usage), [=] { return DecodeDib(info, bits, usage); }};
+    c.Blit(bitmap, dest, QRectF(xSrc, ySrc, cxSrc, cySrc), true, rop);
 }
 
-void Record(Canvas& c, std::uint32_t type, Bytes r) {
+void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
     const std::size_t size = r.size();
     switch (type) {
         case kPolyBezier: case kPolygon: case kPolyline: case kPolyBezierTo: case kPolylineTo:
         case kPolyBezier16: case kPolygon16: case kPolyline16: case kPolyBezierTo16: case kPolylineTo16: {
             const bool wide = type < kPolyBezier16;
             const std::uint32_t count = U32(r, 24);
-            if (size < 28 || !Fits(r, 28, count, wide ? 8 : 4) || !c.Charge(count)) return;
+            if (size < 28 || !Fits(r, 28, count, wide ? 8 : 4) || !c.AffordPoints(count)) return;
             const std::vector<QPointF> p = Points(r, 28, count, wide);
             switch (wide ? type : type - kPolyBezier16 + kPolyBezier) {
                 case kPolyBezier: return c.PolyBezier(p);
@@ -161,7 +147,7 @@ void Record(Canvas& c, std::uint32_t type, Bytes r) {
             const std::uint32_t polygons = U32(r, 24), total = U32(r, 28);
             if (size < 32 || !Fits(r, 32, polygons, 4)) return;
             const std::size_t at = 32 + 4 * std::size_t(polygons);
-            if (!Fits(r, at, total, wide ? 8 : 4) || !c.Charge(std::uint64_t(total) + polygons)) return;
+            if (!Fits(r, at, total, wide ? 8 : 4) || !c.AffordPoints(std::uint64_t(total) + polygons)) return;
             std::vector<std::uint32_t> counts(polygons);
             std::uint64_t sum = 0;
             for (std::uint32_t i = 0; i < polygons; ++i) sum += counts[i] = U32(r, 32 + 4 * std::size_t(i));
@@ -173,7 +159,7 @@ void Record(Canvas& c, std::uint32_t type, Bytes r) {
         case kPolyDraw: case kPolyDraw16: {
             const bool wide = type == kPolyDraw;
             const std::uint32_t count = U32(r, 24);
-            if (size < 28 || !Fits(r, 28, count, wide ? 9 : 5) || !c.Charge(count)) return;
+            if (size < 28 || !Fits(r, 28, count, wide ? 9 : 5) || !c.AffordPoints(count)) return;
             const std::vector<QPointF> p = Points(r, 28, count, wide);
             return c.PolyDraw(p, r.subspan(28 + std::size_t(count) * (wide ? 8 : 4), count));
         }
@@ -209,7 +195,7 @@ void Record(Canvas& c, std::uint32_t type, Bytes r) {
         case kSelectObject: {
             if (size < 12) return;
             const std::uint32_t ih = U32(r, 8);
-            return (ih & 0x80000000u) ? c.SelectStock(ih) : c.Select(ih);
+            return (ih & stock::kHighBit) ? c.SelectStock(ih) : c.Select(ih);
         }
         case kDeleteObject: if (size >= 12) c.Delete(U32(r, 8)); return;
         case kCreatePen: {
@@ -225,11 +211,11 @@ void Record(Canvas& c, std::uint32_t type, Bytes r) {
             Pen pen;
             pen.style = U32(r, 28);
             // Cosmetic pens are one pixel wide whatever the record says.
-            pen.width = (pen.style & 0x10000) ? double(U32(r, 32)) : 0.0;
-            if (U32(r, 36) == 1) pen.style = (pen.style & ~0x0Fu) | 5;  // BS_NULL: draws nothing
+            pen.width = (pen.style & penstyle::kGeometric) ? double(U32(r, 32)) : 0.0;
+            if (U32(r, 36) == brushstyle::kNull) pen.style = (pen.style & ~penstyle::kKindMask) | penstyle::kNull;
             pen.color = ColorRef(U32(r, 40));
             const std::uint32_t entries = U32(r, 48);
-            if ((pen.style & 0x0F) == 7 && entries <= 16 && Fits(r, 52, entries, 4))
+            if ((pen.style & penstyle::kKindMask) == penstyle::kUserStyle && entries <= 16 && Fits(r, 52, entries, 4))
                 for (std::uint32_t i = 0; i < entries; ++i) pen.dashes.push_back(U32(r, 52 + 4 * std::size_t(i)));
             return c.Store(U32(r, 8), pen);
         }
@@ -237,7 +223,9 @@ void Record(Canvas& c, std::uint32_t type, Bytes r) {
             if (size < 24) return;
             Brush brush;
             const std::uint32_t style = U32(r, 12);
-            brush.kind = style == 1 ? Brush::Kind::Null : style == 2 ? Brush::Kind::Hatched : Brush::Kind::Solid;
+            brush.kind = style == brushstyle::kNull      ? Brush::Kind::Null
+                         : style == brushstyle::kHatched ? Brush::Kind::Hatched
+                                                         : Brush::Kind::Solid;
             brush.color = ColorRef(U32(r, 16));
             brush.hatch = int(U32(r, 20) & 0xFF);
             return c.Store(U32(r, 8), brush);
@@ -248,9 +236,7 @@ void Record(Canvas& c, std::uint32_t type, Bytes r) {
             Brush brush;
             brush.kind = type == kCreateMonoBrush ? Brush::Kind::Mono : Brush::Kind::Pattern;
             brush.color = Qt::black;
-            brush.pattern = DecodeDib(Part(r, U32(r, 16), U32(r, 20)), Part(r, U32(r, 24), U32(r, 28)), U32(r, 12)).image;
-            if (!c.ChargePixels(double(brush.pattern.width()) * brush.pattern.height())) return;
-            return c.Store(U32(r, 8), brush);
+            return c.StorePatternBrush(U32(r, 8), brush, Bitmap(r, 16));
         }
         case kCreatePalette: if (size >= 12) c.Store(U32(r, 8), Placeholder{}); return;
         case kExtCreateFontIndirectW: if (size >= 12 + 28) c.Store(U32(r, 8), ReadFont(r, 12)); return;
@@ -309,7 +295,7 @@ void Record(Canvas& c, std::uint32_t type, Bytes r) {
             if (size < 40) return;
             const std::uint32_t strings = U32(r, 36);
             std::size_t at = 40;
-            for (std::uint32_t i = 0; i < strings && Fits(r, at, 1, 40); ++i, at += 40) {
+            for (std::uint32_t i = 0; i < strings && Fits(r, at, 1, 40) && !c.BudgetSpent(); ++i, at += 40) {
                 TextRun run;
                 if (!ReadText(r, at, type == kPolyTextOutW, run)) return;
                 c.Text(run);
@@ -323,12 +309,12 @@ void Record(Canvas& c, std::uint32_t type, Bytes r) {
             std::uint32_t n = U32(r, 16);
             run.options = U32(r, 20);
             std::size_t at = 36;
-            if (!(run.options & kEtoNoRect)) {
+            if (!(run.options & eto::kNoRect)) {
                 if (size < 52) return;
                 run.rect = Box(r, 36);
                 at = 52;
             }
-            const bool narrow = run.options & kEtoSmallChars;
+            const bool narrow = run.options & eto::kSmallChars;
             if (!Fits(r, at, n, narrow ? 1 : 2)) return;
             n = std::min(n, kMaxTextChars);
             for (std::uint32_t i = 0; i < n; ++i)
@@ -338,22 +324,22 @@ void Record(Canvas& c, std::uint32_t type, Bytes r) {
         case kGradientFill: {
             if (size < 36) return;
             const std::uint32_t vertices = U32(r, 24), meshes = U32(r, 28), mode = U32(r, 32);
-            const std::size_t meshSize = mode == 2 ? 12 : 8;
+            const std::size_t meshSize = mode == gradient::kTriangle ? 12 : 8;
             if (!Fits(r, 36, vertices, 16)) return;
             const std::size_t meshAt = 36 + 16 * std::size_t(vertices);
-            if (!Fits(r, meshAt, meshes, meshSize) || !c.Charge(std::uint64_t(vertices) + meshes)) return;
+            if (!Fits(r, meshAt, meshes, meshSize) || !c.AffordPoints(std::uint64_t(vertices) + meshes)) return;
             auto vertex = [&](std::uint32_t i) {
                 const std::size_t at = 36 + 16 * std::size_t(i);
                 return Canvas::Vertex{Point(r, at), QColor(U16(r, at + 8) >> 8, U16(r, at + 10) >> 8, U16(r, at + 12) >> 8)};
             };
             for (std::uint32_t i = 0; i < meshes; ++i) {
                 const std::size_t at = meshAt + meshSize * i;
-                const std::uint32_t a = U32(r, at), b = U32(r, at + 4), third = mode == 2 ? U32(r, at + 8) : 0;
+                const std::uint32_t a = U32(r, at), b = U32(r, at + 4), third = mode == gradient::kTriangle ? U32(r, at + 8) : 0;
                 if (a >= vertices || b >= vertices || third >= vertices) continue;
-                if (mode == 2)
+                if (mode == gradient::kTriangle)
                     c.GradientTriangle(vertex(a), vertex(b), vertex(third));
-                else if (mode <= 1)
-                    c.GradientRect(vertex(a), vertex(b), mode == 1);
+                else if (mode == gradient::kRectHorizontal || mode == gradient::kRectVertical)
+                    c.GradientRect(vertex(a), vertex(b), mode == gradient::kRectVertical);
             }
             return;
         }
@@ -363,14 +349,14 @@ void Record(Canvas& c, std::uint32_t type, Bytes r) {
 
 }  // namespace
 
-void PlayEnhanced(Canvas& canvas, std::span<const std::uint8_t> bytes, const Layout& layout) {
+void PlayEnhanced(Canvas& canvas, Bytes bytes, const CheckedMetafile& layout) {
     std::size_t pos = layout.recordsBegin;
     const std::size_t end = std::min(layout.recordsEnd, bytes.size());
-    while (end > pos && end - pos >= 8 && !canvas.Exhausted()) {
+    while (end > pos && end - pos >= 8 && !canvas.BudgetSpent()) {
         const std::uint32_t type = U32(bytes, pos), size = U32(bytes, pos + 4);
         if (size < 8 || size > end - pos) break;
         if (type == kEof) break;
-        Record(canvas, type, bytes.subspan(pos, size));
+        PlayEmfRecord(canvas, type, bytes.subspan(pos, size));
         canvas.CountRecord();
         pos += size;
     }

@@ -12,7 +12,7 @@ TMetafile::~TMetafile() = default;
 void TMetafile::LoadFromBytes(FileBytes&& bytes) {
     // The content decides, not the file's extension: a .wmf name holding an
     // enhanced metafile still opens.
-    const metafile::Layout layout = metafile::ReadLayout(bytes.span());
+    const metafile::CheckedMetafile layout = metafile::CheckMetafile(bytes.span());
     data_ = std::move(bytes);
     layout_ = layout;
     width_ = layout.width;

@@ -25,7 +25,7 @@ public:
 
 private:
     FileBytes data_;
-    metafile::Layout layout_;
+    metafile::CheckedMetafile layout_;
     int width_ = 0;
     int height_ = 0;
     mutable std::unique_ptr<QImage> rendered_;  // made at the first Paint

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -9,17 +10,22 @@
 #include <vector>
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 #include <QRegion>
+#include <QSet>
 #include <QString>
 #include <QTransform>
 
+#include "formats/metafile/MetafileBudget.h"
+#include "formats/metafile/MetafileDib.h"
+#include "formats/metafile/MetafileRecords.h"
+
 class QPainter;
 class QPen;
-class QFont;
 
 // The drawing state of a Windows device context as metafile records change
 // it, played onto a QPainter. Both metafile players (enhanced and Windows)
@@ -31,6 +37,12 @@ class QFont;
 // reference device the metafile was made for) -> image (pixels of the
 // picture). Shapes are turned into image coordinates when they are drawn or
 // added to a path, as GDI keeps path points in device units.
+//
+// The implementation is split by concern: device state, mapping and objects
+// (MetafileCanvas.cpp), pens, brushes and the paint preamble
+// (MetafilePaint.cpp), figures and paths (MetafileFigures.cpp), pixels and
+// regions (MetafilePixels.cpp), text (MetafileText.cpp) and clipping
+// (MetafileClip.cpp).
 namespace metafile {
 
 struct Pen {
@@ -68,19 +80,23 @@ struct Placeholder {};  // palettes and other objects that only take a slot
 
 using Object = std::variant<std::monostate, Pen, Brush, Font, Region, Placeholder>;
 
-// ExtTextOut options.
-inline constexpr std::uint32_t kEtoOpaque = 0x0002, kEtoClipped = 0x0004, kEtoGlyphIndex = 0x0010,
-                               kEtoNoRect = 0x0100, kEtoSmallChars = 0x0200, kEtoPdy = 0x2000;
-
 struct TextRun {
     QPointF reference;            // logical
     QString text;
     std::vector<double> advances;  // logical, one per character, or empty
-    std::uint32_t options = 0;
-    std::optional<QRectF> rect;   // logical, for kEtoOpaque / kEtoClipped
+    std::uint32_t options = 0;    // eto::*
+    std::optional<QRectF> rect;   // logical, for eto::kOpaque / eto::kClipped
 };
 
 enum class ArcKind { Arc, ArcTo, Chord, Pie };
+
+// An embedded bitmap as a record holds it: its declared size, read from its
+// header alone, and how to decode it. The canvas charges the size before it
+// decodes, and decodes only what it will draw.
+struct BitmapSource {
+    DibExtent extent;
+    std::function<Dib()> decode;
+};
 
 class Canvas {
 public:
@@ -92,13 +108,15 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    // Limits that keep a hostile file from running long: a record budget, a
-    // budget of points across all shapes and paths, and a budget of pixels
-    // touched (filled, blitted, decoded). Once one is spent, drawing stops.
-    bool Exhausted() const { return exhausted_; }
-    void CountRecord();
-    bool Charge(std::uint64_t points);  // false (and exhausted) once over budget
-    bool ChargePixels(double pixels);
+    // The work budget of this playing (see WorkBudget). Once it is spent the
+    // players stop; records already playing draw nothing more.
+    bool BudgetSpent() const { return budget_.Spent(); }
+    void CountRecord() { budget_.CountRecord(); }
+    // Charges the work of reading a record's points before they are read.
+    bool AffordPoints(std::uint64_t points) { return budget_.Afford(Work{0, points, 0}); }
+    const WorkBudget& Budget() const { return budget_; }
+    // Pixels of embedded bitmaps decoded so far.
+    double DecodedBitmapPixels() const { return decodedPixels_; }
 
     // Bounds of everything a measuring canvas was asked to draw; empty when
     // nothing was.
@@ -127,11 +145,16 @@ public:
     void SetStretchMode(int m) { dc_.stretchMode = m; }
     void SetArcDirection(int d) { dc_.arcClockwise = d == 2; }
     void SetMiterLimit(double m) { dc_.miterLimit = m; }
+    int Rop2() const { return dc_.rop2; }
 
     // Object table. Enhanced metafiles name the slot; Windows metafiles take
     // the lowest free one.
     void Store(std::size_t slot, Object object);
-    void StoreInFreeSlot(Object object);
+    void StoreInLowestFreeSlot(Object object);
+    // A pattern brush whose tile is an embedded bitmap: the bitmap is charged
+    // and decoded here (a measuring canvas skips it). Null slot: the lowest
+    // free one.
+    void StorePatternBrush(std::optional<std::size_t> slot, Brush brush, const BitmapSource& tile);
     void Select(std::size_t slot);
     void SelectStock(std::uint32_t index);
     void Delete(std::size_t slot);
@@ -156,8 +179,11 @@ public:
     void SetPixel(QPointF p, QColor c);
     void Text(const TextRun& run);
 
-    // Pixels. `dest` is logical; `source` in the image's pixels (top row 0).
-    void Blit(const QImage& image, const QRectF& dest, const QRectF& source, std::uint32_t rop);
+    // Pixels. `dest` is logical; `source` in the bitmap's pixels, counted
+    // from its top row, or from its first stored row when
+    // `sourceInDibRows` (DIB coordinates of a bottom-up bitmap).
+    void Blit(const BitmapSource& bitmap, const QRectF& dest, const QRectF& source, bool sourceInDibRows,
+              std::uint32_t rop);
     void PatBlt(const QRectF& dest, std::uint32_t rop);
     void FillRegion(const Region& region, const Brush* brush);  // null: the selected brush
     void FrameRegion(const Region& region, const Brush& brush, QSizeF stroke);
@@ -183,7 +209,7 @@ public:
     void IntersectClipRect(const QRectF& r);
     void ExcludeClipRect(const QRectF& r);
     void OffsetClip(QPointF d);
-    // `rects` in device units; mode RGN_AND 1, OR 2, XOR 3, DIFF 4, COPY 5.
+    // `rects` in device units; `mode` one of clipmode::*.
     void SelectClipRects(std::span<const QRectF> rects, int mode);
     void SelectClipRegion(const Region* region);  // logical units; null clears
 
@@ -192,7 +218,7 @@ public:
 
 private:
     struct DcState {
-        int mapMode = 1;
+        int mapMode = mapmode::kText;
         QPointF windowOrg{0, 0}, windowExt{1, 1}, viewportOrg{0, 0}, viewportExt{1, 1};
         QTransform world;
         Pen pen;
@@ -200,42 +226,74 @@ private:
         Font font;
         QColor textColor = Qt::black;
         QColor bkColor = Qt::white;
-        int bkMode = 2;  // OPAQUE
+        int bkMode = kBkOpaque;
         std::uint32_t textAlign = 0;
-        int polyFillMode = 1;  // ALTERNATE
-        int rop2 = 13;         // R2_COPYPEN
+        int polyFillMode = kFillAlternate;
+        int rop2 = rop2::kCopyPen;
         int stretchMode = 1;
         bool arcClockwise = false;
         double miterLimit = 10;
         QPointF position;  // image coordinates
         std::optional<QRegion> clip;  // image pixels; none: the whole picture
     };
+    struct TextPlacement;
+    // The font of the last text drawn, kept while the selected font stays.
+    struct FontCache {
+        Font font;
+        QFont qfont;
+        double em = 0;       // font pixels per logical unit of height
+        double stretch = 1;  // asked width over the font's own
+    };
 
+    // Mapping (MetafileCanvas.cpp).
     QTransform PageTransform() const;
     QTransform ToImage() const;
     QPainterPath Mapped(const QPainterPath& logical) const;
-    void Emit(const QPainterPath& image, bool fill, bool stroke, bool startsFigure);
-    void Draw(const QPainterPath& image, bool fill, bool stroke);
-    void FillWith(const QPainterPath& image, const Brush& brush);
+
+    // The paint preamble (MetafilePaint.cpp): every step that paints goes
+    // through it with the bounds (image coordinates) and the work it will
+    // do. A measuring canvas records the bounds, grown by `margin`, and
+    // paints nothing; otherwise the work is charged, the painter's transform
+    // reset and the clip region applied. False: do not paint.
+    bool BeginPaint(const QRectF& bounds, const Work& work, double margin = 0);
+    // Pens and brushes (MetafilePaint.cpp).
     bool PenFor(QPen& pen) const;
-    QColor Rop(QColor c) const;
-    bool Skips() const { return dc_.rop2 == 11; }  // R2_NOP
+    Work StrokeWorkFor(const QPainterPath& image, QPen& pen) const;
+    Work FillWorkFor(const QRectF& bounds, const Brush& brush) const;
+    void FillWith(const QPainterPath& image, const Brush& brush);
+    QColor WithRop2(QColor c) const;
+    bool Rop2DrawsNothing() const { return dc_.rop2 == rop2::kNop; }
+    void Draw(const QPainterPath& image, bool fill, bool stroke);
+    void Measure(const QRectF& r);
+
+    // Figures and paths (MetafileFigures.cpp).
+    void Emit(const QPainterPath& image, bool fill, bool stroke, bool startsFigure);
+    void AddToPath(const QPainterPath& image, bool startsFigure);
+    void ContinueFigure(const QPainterPath& piece);
+    QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;
+    void FillShape(const QPainterPath& image, const Brush& brush, Qt::FillRule rule);
+
+    // Text (MetafileText.cpp).
+    const FontCache* SelectedFont();  // null once the budget is spent
+    bool PlaceText(const TextRun& run, TextPlacement& placement);
+    void PaintOpaqueBox(const TextRun& run);
+    void AddTextToPath(const TextRun& run, const TextPlacement& placement);
+    void PaintText(const TextRun& run, const TextPlacement& placement);
+
+    // Clipping (MetafileClip.cpp).
     void ApplyClip();
     void CombineClip(const QRegion& r, int mode);
     QRegion ToRegion(const QPainterPath& image) const;
-    void Measure(const QRectF& r);
-    bool Sane(const QRectF& r) const;
-    double Area(const QRectF& r) const;
-    QFont MakeFont(double& emLogical, double& stretch) const;
-    QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;
-    void AddToPath(const QPainterPath& image, bool startsFigure);
-    void ContinueFigure(const QPainterPath& piece);
+    QRegion RegionOfRects(std::span<const QRectF> rects, const QTransform& toImage);
 
     QPainter* painter_;
     QTransform deviceToImage_;
     QSize size_;
     double unitsPerMmX_, unitsPerMmY_;
     std::vector<Object> objects_;
+    // Slots that were free when last looked at, lowest on top (a min-heap):
+    // taking the lowest free slot costs a logarithm, not a walk of the table.
+    std::vector<std::size_t> freeSlots_;
     DcState dc_;
     std::vector<DcState> saved_;
     bool inPath_ = false;
@@ -243,14 +301,10 @@ private:
     QPainterPath path_;  // image coordinates
     QRectF measured_;
     bool measuredAny_ = false;
-    std::uint64_t records_ = 0;
-    std::uint64_t points_ = 0;
-    double pixels_ = 0;
-    double pixelBudget_ = 0;
-    // The font of the last text drawn, kept while the selected font stays.
-    struct FontCache;
+    WorkBudget budget_;
+    double decodedPixels_ = 0;
     std::unique_ptr<FontCache> fontCache_;
-    bool exhausted_ = false;
+    QSet<QString> fontFaces_;  // faces asked for so far
     bool fonts_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "formats/metafile/MetafileRecords.h"
 #include "picture/Exceptions.h"
 
 namespace metafile {
@@ -20,10 +21,10 @@ int PixelsAt96(std::int64_t length, std::int64_t unitsPerInch) {
 
 // Enhanced metafile: [MS-EMF] 2.3.4.2 EMR_HEADER, then records of
 // (type, size) with sizes that are multiples of 4.
-Layout ReadEnhanced(std::span<const std::uint8_t> d) {
-    constexpr std::uint32_t kHeaderType = 1, kEofType = 14, kSignature = 0x464D4520;
+CheckedMetafile ReadEnhanced(Bytes d) {
+    constexpr std::uint32_t kSignature = 0x464D4520;
     constexpr std::size_t kMinHeader = 88;
-    if (d.size() < kMinHeader || U32(d, 0) != kHeaderType || U32(d, 40) != kSignature) Invalid();
+    if (d.size() < kMinHeader || U32(d, 0) != emr::kHeader || U32(d, 40) != kSignature) Invalid();
     const std::uint32_t headerSize = U32(d, 4);
     const std::uint32_t nBytes = U32(d, 48);
     if (headerSize < kMinHeader || headerSize % 4 != 0 || headerSize > d.size()) Invalid();
@@ -41,18 +42,18 @@ Layout ReadEnhanced(std::span<const std::uint8_t> d) {
     const std::int32_t deviceX = I32(d, 72), deviceY = I32(d, 76), mmX = I32(d, 80), mmY = I32(d, 84);
     if (deviceX <= 0 || deviceY <= 0 || mmX <= 0 || mmY <= 0) Invalid();
 
-    Layout layout;
-    layout.kind = Layout::Kind::Enhanced;
-    layout.width = PixelsAt96(frameRight - frameLeft, 2540);
-    layout.height = PixelsAt96(frameBottom - frameTop, 2540);
-    layout.unitsPerMmX = double(deviceX) / mmX;
-    layout.unitsPerMmY = double(deviceY) / mmY;
-    layout.frameLeft = double(frameLeft) / 100.0 * layout.unitsPerMmX;
-    layout.frameRight = double(frameRight) / 100.0 * layout.unitsPerMmX;
-    layout.frameTop = double(frameTop) / 100.0 * layout.unitsPerMmY;
-    layout.frameBottom = double(frameBottom) / 100.0 * layout.unitsPerMmY;
-    layout.objectSlots = U16(d, 56);
-    layout.recordsBegin = headerSize;
+    CheckedMetafile checked;
+    checked.kind = CheckedMetafile::Kind::Enhanced;
+    checked.width = PixelsAt96(frameRight - frameLeft, 2540);
+    checked.height = PixelsAt96(frameBottom - frameTop, 2540);
+    checked.unitsPerMmX = double(deviceX) / mmX;
+    checked.unitsPerMmY = double(deviceY) / mmY;
+    checked.frameLeft = double(frameLeft) / 100.0 * checked.unitsPerMmX;
+    checked.frameRight = double(frameRight) / 100.0 * checked.unitsPerMmX;
+    checked.frameTop = double(frameTop) / 100.0 * checked.unitsPerMmY;
+    checked.frameBottom = double(frameBottom) / 100.0 * checked.unitsPerMmY;
+    checked.objectSlots = U16(d, 56);
+    checked.recordsBegin = headerSize;
 
     // Every record must lie inside nBytes; the walk ends at EMR_EOF or when
     // the records fill nBytes exactly.
@@ -63,16 +64,16 @@ Layout ReadEnhanced(std::span<const std::uint8_t> d) {
         const std::uint32_t type = U32(d, pos), size = U32(d, pos + 4);
         if (size < 8 || size % 4 != 0 || size > nBytes - pos) Invalid();
         pos += size;
-        if (type == kEofType) break;
+        if (type == emr::kEof) break;
     }
-    layout.recordsEnd = pos;
-    return layout;
+    checked.recordsEnd = pos;
+    return checked;
 }
 
 // Placeable Windows metafile: the 22-byte placeable header ([MS-WMF]
 // 2.3.2.3 META_PLACEABLE), then META_HEADER and records of (size in 16-bit
 // words, function).
-Layout ReadPlaceable(std::span<const std::uint8_t> d) {
+CheckedMetafile ReadPlaceable(Bytes d) {
     constexpr std::uint32_t kKey = 0x9AC6CDD7;
     constexpr std::size_t kPlaceable = 22, kMetaHeader = 18;
     if (d.size() < kPlaceable + kMetaHeader || U32(d, 0) != kKey) Invalid();
@@ -91,38 +92,38 @@ Layout ReadPlaceable(std::span<const std::uint8_t> d) {
     // either way the metafile cannot be larger than the file.
     if (sizeWords * 2 < kMetaHeader || sizeWords * 2 > d.size()) Invalid();
 
-    Layout layout;
-    layout.kind = Layout::Kind::Placeable;
-    layout.width = PixelsAt96(right - left, inch);
-    layout.height = PixelsAt96(bottom - top, inch);
-    layout.frameLeft = double(left);
-    layout.frameTop = double(top);
-    layout.frameRight = double(right);
-    layout.frameBottom = double(bottom);
-    layout.unitsPerMmX = layout.unitsPerMmY = double(inch) / 25.4;
-    layout.objectSlots = U16(d, h + 10);
-    layout.recordsBegin = kPlaceable + kMetaHeader;
+    CheckedMetafile checked;
+    checked.kind = CheckedMetafile::Kind::Placeable;
+    checked.width = PixelsAt96(right - left, inch);
+    checked.height = PixelsAt96(bottom - top, inch);
+    checked.frameLeft = double(left);
+    checked.frameTop = double(top);
+    checked.frameRight = double(right);
+    checked.frameBottom = double(bottom);
+    checked.unitsPerMmX = checked.unitsPerMmY = double(inch) / 25.4;
+    checked.objectSlots = U16(d, h + 10);
+    checked.recordsBegin = kPlaceable + kMetaHeader;
 
     // Records must lie inside the file up to META_EOF; a file that ends
     // before it is truncated.
-    std::size_t pos = layout.recordsBegin;
+    std::size_t pos = checked.recordsBegin;
     while (true) {
         if (d.size() - pos < 6) Invalid();
         const std::uint64_t words = U32(d, pos);
         const std::uint16_t function = U16(d, pos + 4);
         if (words < 3 || words > (d.size() - pos) / 2) Invalid();
         pos += std::size_t(words * 2);
-        if (function == 0) break;
+        if (function == wmr::kEof) break;
     }
-    layout.recordsEnd = pos;
-    return layout;
+    checked.recordsEnd = pos;
+    return checked;
 }
 
 }  // namespace
 
-Layout ReadLayout(std::span<const std::uint8_t> bytes) {
+CheckedMetafile CheckMetafile(Bytes bytes) {
     if (bytes.size() >= 4 && U32(bytes, 0) == 0x9AC6CDD7) return ReadPlaceable(bytes);
-    if (bytes.size() >= 4 && U32(bytes, 0) == 1) return ReadEnhanced(bytes);
+    if (bytes.size() >= 4 && U32(bytes, 0) == emr::kHeader) return ReadEnhanced(bytes);
     Invalid();
 }
 

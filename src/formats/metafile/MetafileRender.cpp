@@ -1,6 +1,8 @@
 #include "formats/metafile/MetafileRender.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 #include <QPainter>
 
@@ -17,15 +19,20 @@ QTransform RectToRect(const QRectF& from, const QRectF& to) {
 
 }  // namespace
 
-QImage Render(std::span<const std::uint8_t> bytes, const Layout& layout, int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return image;
-    image.fill(Qt::transparent);
+QImage Render(Bytes bytes, const CheckedMetafile& layout, int width, int height, RenderReport* report) {
+    // Zeroed memory from the system is already transparent, and its pages
+    // are only made when drawing touches them.
+    const std::size_t bytesPerLine = std::size_t(width) * 4;
+    void* pixels = std::calloc(std::size_t(height), bytesPerLine);
+    if (!pixels) return QImage();
+    QImage image(static_cast<uchar*>(pixels), width, height, qsizetype(bytesPerLine),
+                 QImage::Format_ARGB32_Premultiplied, std::free, pixels);
     const QRectF target(0, 0, width, height);
     const QRectF frame(QPointF(layout.frameLeft, layout.frameTop), QPointF(layout.frameRight, layout.frameBottom));
     QTransform toImage = RectToRect(frame, target);
+    double decodedWhileMeasuring = 0;
 
-    if (layout.kind == Layout::Kind::Placeable) {
+    if (layout.kind == CheckedMetafile::Kind::Placeable) {
         // Windows turns a placeable metafile into an enhanced one whose frame
         // is the bounds of what it draws. Where a drawing spills out of its
         // bounding box (some writers put it elsewhere), that is what shows:
@@ -33,6 +40,7 @@ QImage Render(std::span<const std::uint8_t> bytes, const Layout& layout, int wid
         // the box, margins and all.
         Canvas measure(nullptr, toImage, image.size(), layout.unitsPerMmX, layout.unitsPerMmY, layout.objectSlots);
         PlayPlaceable(measure, bytes, layout);
+        decodedWhileMeasuring = measure.DecodedBitmapPixels();
         const QRectF drawn = measure.MeasuredBounds();
         const double slack = std::max(1.0, 0.02 * std::max(width, height));
         const bool spills = drawn.left() < -slack || drawn.top() < -slack || drawn.right() > width + slack ||
@@ -43,11 +51,21 @@ QImage Render(std::span<const std::uint8_t> bytes, const Layout& layout, int wid
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     Canvas canvas(&painter, toImage, image.size(), layout.unitsPerMmX, layout.unitsPerMmY, layout.objectSlots);
-    if (layout.kind == Layout::Kind::Placeable)
-        PlayPlaceable(canvas, bytes, layout);
-    else
-        PlayEnhanced(canvas, bytes, layout);
+    try {
+        if (layout.kind == CheckedMetafile::Kind::Placeable)
+            PlayPlaceable(canvas, bytes, layout);
+        else
+            PlayEnhanced(canvas, bytes, layout);
+    } catch (const std::bad_alloc&) {
+        // Qt ran out of memory inside a drawing step: what was drawn before
+        // stays, the rest is skipped.
+    }
     painter.end();
+    if (report) {
+        const WorkBudget& budget = canvas.Budget();
+        *report = RenderReport{budget.Charged(), budget.Spent(), budget.Records(),
+                               decodedWhileMeasuring + canvas.DecodedBitmapPixels()};
+    }
     return image;
 }
 

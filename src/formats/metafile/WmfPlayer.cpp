@@ -5,28 +5,13 @@
 
 #include "formats/metafile/MetafileCanvas.h"
 #include "formats/metafile/MetafileDib.h"
+#include "formats/metafile/MetafileRecords.h"
 #include "formats/metafile/MetafileRender.h"
 
 namespace metafile {
 namespace {
 
-using Bytes = std::span<const std::uint8_t>;
-
-enum : std::uint16_t {
-    kEof = 0x0000, kSaveDC = 0x001E, kCreatePalette = 0x00F7, kSetBkMode = 0x0102, kSetMapMode = 0x0103,
-    kSetRop2 = 0x0104, kSetPolyFillMode = 0x0106, kSetStretchBltMode = 0x0107, kRestoreDC = 0x0127,
-    kPaintRegion = 0x012B, kSelectClipRegion = 0x012C, kSelectObject = 0x012D, kSetTextAlign = 0x012E,
-    kDibCreatePatternBrush = 0x0142, kDeleteObject = 0x01F0, kCreatePatternBrush = 0x01F9, kSetBkColor = 0x0201,
-    kSetTextColor = 0x0209, kSetWindowOrg = 0x020B, kSetWindowExt = 0x020C, kSetViewportOrg = 0x020D,
-    kSetViewportExt = 0x020E, kOffsetWindowOrg = 0x020F, kOffsetViewportOrg = 0x0211, kLineTo = 0x0213,
-    kMoveTo = 0x0214, kOffsetClipRgn = 0x0220, kFillRegion = 0x0228, kCreatePenIndirect = 0x02FA,
-    kCreateFontIndirect = 0x02FB, kCreateBrushIndirect = 0x02FC, kPolygon = 0x0324, kPolyline = 0x0325,
-    kScaleWindowExt = 0x0410, kScaleViewportExt = 0x0412, kExcludeClipRect = 0x0415, kIntersectClipRect = 0x0416,
-    kEllipse = 0x0418, kRectangle = 0x041B, kSetPixel = 0x041F, kFrameRegion = 0x0429, kTextOut = 0x0521,
-    kPolyPolygon = 0x0538, kRoundRect = 0x061C, kPatBlt = 0x061D, kCreateRegion = 0x06FF, kArc = 0x0817,
-    kPie = 0x081A, kChord = 0x0830, kBitBlt = 0x0922, kDibBitBlt = 0x0940, kExtTextOut = 0x0A32,
-    kStretchBlt = 0x0B23, kDibStretchBlt = 0x0B41, kSetDibToDev = 0x0D33, kStretchDib = 0x0F43,
-};
+using namespace wmr;
 
 QColor ColorRef(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 // A point stored as (y, x) at `at`.
@@ -81,18 +66,13 @@ QString Narrow(Bytes r, std::size_t at, std::size_t count) {
     return s;
 }
 
-// A blit whose source, if any, is a packed DIB at `dibAt`; `source` in the
-// DIB's own coordinates when `dibCoordinates`, else top down.
-void DibBlit(Canvas& c, Bytes r, std::size_t dibAt, std::uint32_t usage, const QRectF& dest, QRectF source,
-             std::uint32_t rop, bool dibCoordinates) {
-    if (dibAt >= r.size()) return;
-    const Dib dib = DecodePackedDib(r.subspan(dibAt), usage);
-    if (dib.image.isNull()) return;
-    if (dibCoordinates && dib.bottomUp) source.moveTop(dib.image.height() - source.top() - source.height());
-    c.Blit(dib.image, dest, source, rop);
+// A packed DIB at `at`, as the blit and brush records carry it.
+BitmapSource PackedBitmap(Bytes r, std::size_t at, std::uint32_t usage) {
+    const Bytes packed = at < r.size() ? r.subspan(at) : Bytes();
+    return BitmapSource{PackedDibExtentOf(packed, usage), [=] { return DecodePackedDib(packed, usage); }};
 }
 
-void Record(Canvas& c, std::uint16_t function, Bytes r) {
+void PlayWmfRecord(Canvas& c, std::uint16_t function, Bytes r) {
     const std::size_t size = r.size();  // whole record, parameters from byte 6
     const std::size_t words = (size - 6) / 2;
     switch (function) {
@@ -138,33 +118,36 @@ void Record(Canvas& c, std::uint16_t function, Bytes r) {
             pen.style = U16(r, 6);
             pen.width = I16(r, 8);
             pen.color = ColorRef(U32(r, 12));
-            return c.StoreInFreeSlot(pen);
+            return c.StoreInLowestFreeSlot(pen);
         }
         case kCreateBrushIndirect: {
             if (words < 4) return;
             Brush brush;
             const std::uint16_t style = U16(r, 6);
-            brush.kind = style == 1 ? Brush::Kind::Null : style == 2 ? Brush::Kind::Hatched : Brush::Kind::Solid;
+            brush.kind = style == brushstyle::kNull      ? Brush::Kind::Null
+                         : style == brushstyle::kHatched ? Brush::Kind::Hatched
+                                                         : Brush::Kind::Solid;
             brush.color = ColorRef(U32(r, 8));
             brush.hatch = U16(r, 12);
-            return c.StoreInFreeSlot(brush);
+            return c.StoreInLowestFreeSlot(brush);
         }
         case kDibCreatePatternBrush: {
             Brush brush;
             brush.kind = Brush::Kind::Pattern;
             brush.color = Qt::black;
-            if (words >= 2) brush.pattern = DecodePackedDib(r.subspan(10), U16(r, 6) == 3 ? 0 : U16(r, 8)).image;
-            if (!c.ChargePixels(double(brush.pattern.width()) * brush.pattern.height())) return;
-            return c.StoreInFreeSlot(brush);
+            if (words < 2) return c.StoreInLowestFreeSlot(brush);
+            // A BS_PATTERN brush ignores the colour usage word.
+            const std::uint32_t usage = U16(r, 6) == brushstyle::kPattern ? kDibRgbColors : U16(r, 8);
+            return c.StorePatternBrush(std::nullopt, brush, PackedBitmap(r, 10, usage));
         }
         case kCreatePatternBrush: {  // an old device-dependent bitmap: shown as a gray brush
             Brush brush;
             brush.color = QColor(0x80, 0x80, 0x80);
-            return c.StoreInFreeSlot(brush);
+            return c.StoreInLowestFreeSlot(brush);
         }
-        case kCreateFontIndirect: return c.StoreInFreeSlot(ReadFont(r));
-        case kCreatePalette: return c.StoreInFreeSlot(Placeholder{});
-        case kCreateRegion: return c.StoreInFreeSlot(ReadRegion(r));
+        case kCreateFontIndirect: return c.StoreInLowestFreeSlot(ReadFont(r));
+        case kCreatePalette: return c.StoreInLowestFreeSlot(Placeholder{});
+        case kCreateRegion: return c.StoreInLowestFreeSlot(ReadRegion(r));
         case kPolygon: case kPolyline: {
             if (words < 1) return;
             const std::int16_t count = I16(r, 6);
@@ -212,7 +195,7 @@ void Record(Canvas& c, std::uint16_t function, Bytes r) {
             const std::int16_t count = I16(r, 10);
             run.options = U16(r, 12);
             std::size_t at = 14;
-            if (run.options & (kEtoOpaque | kEtoClipped)) {
+            if (run.options & (eto::kOpaque | eto::kClipped)) {
                 if (!Fits(r, at, 1, 8)) return;
                 run.rect = QRectF(QPointF(I16(r, at), I16(r, at + 2)), QPointF(I16(r, at + 4), I16(r, at + 6)));
                 at += 8;
@@ -235,7 +218,8 @@ void Record(Canvas& c, std::uint16_t function, Bytes r) {
             }
             if (function == kBitBlt) return;  // device-dependent bitmaps are not drawn
             const QRectF dest(I16(r, 20), I16(r, 18), I16(r, 16), I16(r, 14));
-            return DibBlit(c, r, 22, 0, dest, QRectF(I16(r, 12), I16(r, 10), dest.width(), dest.height()), rop, false);
+            const QRectF source(I16(r, 12), I16(r, 10), dest.width(), dest.height());
+            return c.Blit(PackedBitmap(r, 22, kDibRgbColors), dest, source, false, rop);
         }
         case kStretchBlt: case kDibStretchBlt: {
             if (words < 10) return;
@@ -246,19 +230,19 @@ void Record(Canvas& c, std::uint16_t function, Bytes r) {
             if (function == kStretchBlt) return;
             const QRectF dest(I16(r, 24), I16(r, 22), I16(r, 20), I16(r, 18));
             const QRectF source(I16(r, 16), I16(r, 14), I16(r, 12), I16(r, 10));
-            return DibBlit(c, r, 26, 0, dest, source, rop, false);
+            return c.Blit(PackedBitmap(r, 26, kDibRgbColors), dest, source, false, rop);
         }
         case kStretchDib: {
             if (words < 11) return;
             const QRectF dest(I16(r, 26), I16(r, 24), I16(r, 22), I16(r, 20));
             const QRectF source(I16(r, 18), I16(r, 16), I16(r, 14), I16(r, 12));
-            return DibBlit(c, r, 28, U16(r, 10), dest, source, U32(r, 6), true);
+            return c.Blit(PackedBitmap(r, 28, U16(r, 10)), dest, source, true, U32(r, 6));
         }
         case kSetDibToDev: {
             if (words < 9) return;
             const QRectF dest(I16(r, 22), I16(r, 20), I16(r, 18), I16(r, 16));
             const QRectF source(I16(r, 14), I16(r, 12), I16(r, 18), I16(r, 16));
-            return DibBlit(c, r, 24, U16(r, 6), dest, source, 0x00CC0020, true);
+            return c.Blit(PackedBitmap(r, 24, U16(r, 6)), dest, source, true, rop3::kSrcCopy);
         }
         case kFillRegion: case kFrameRegion: case kPaintRegion: {
             if (words < 1) return;
@@ -280,10 +264,10 @@ void Record(Canvas& c, std::uint16_t function, Bytes r) {
 
 }  // namespace
 
-void PlayPlaceable(Canvas& canvas, std::span<const std::uint8_t> bytes, const Layout& layout) {
+void PlayPlaceable(Canvas& canvas, Bytes bytes, const CheckedMetafile& layout) {
     // The picture's logical space starts out as the bounding box; the
     // metafile's own window records then map theirs onto it.
-    canvas.SetMapMode(8);
+    canvas.SetMapMode(mapmode::kAnisotropic);
     const QPointF org(layout.frameLeft, layout.frameTop);
     const QPointF ext(layout.frameRight - layout.frameLeft, layout.frameBottom - layout.frameTop);
     canvas.SetWindowOrg(org);
@@ -293,11 +277,11 @@ void PlayPlaceable(Canvas& canvas, std::span<const std::uint8_t> bytes, const La
 
     std::size_t pos = layout.recordsBegin;
     const std::size_t end = std::min(layout.recordsEnd, bytes.size());
-    while (end > pos && end - pos >= 6 && !canvas.Exhausted()) {
+    while (end > pos && end - pos >= 6 && !canvas.BudgetSpent()) {
         const std::uint64_t size = std::uint64_t(U32(bytes, pos)) * 2;
         const std::uint16_t function = U16(bytes, pos + 4);
         if (size < 6 || size > end - pos || function == kEof) break;
-        Record(canvas, function, bytes.subspan(pos, std::size_t(size)));
+        PlayWmfRecord(canvas, function, bytes.subspan(pos, std::size_t(size)));
         canvas.CountRecord();
         pos += std::size_t(size);
     }

@@ -1,0 +1,198 @@
+// Text: fonts made from the selected LOGFONT, placed by the text alignment
+// and the record's advances, charged glyph by glyph.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "formats/metafile/MetafileCanvas.h"
+#include "formats/metafile/MetafileGeometry.h"
+
+namespace metafile {
+namespace {
+
+constexpr double kFontPixels = 64;  // size the font is set at; glyphs are scaled from it
+// Glyphs smaller than this (image pixels) are not drawn, nor larger ones:
+// those cover any picture.
+constexpr double kMinGlyphHeight = 0.5, kMaxGlyphHeight = 20000, kMinGlyphWidth = 0.05, kMaxGlyphWidth = 200000;
+
+bool SameFont(const Font& a, const Font& b) {
+    return a.height == b.height && a.width == b.width && a.weight == b.weight && a.italic == b.italic &&
+           a.underline == b.underline && a.strikeOut == b.strikeOut && a.face == b.face;
+}
+
+// The font at kFontPixels, how many of its pixels one logical unit of the
+// LOGFONT height is (`em`), and how much wider it is asked to be.
+QFont MakeFont(const Font& f, double& em, double& stretch) {
+    QFont font(f.face.isEmpty() ? QStringLiteral("Arial") : f.face);
+    font.setPixelSize(int(kFontPixels));
+    if (f.weight > 0) font.setWeight(QFont::Weight(std::clamp(f.weight, 100, 900)));
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    font.setStrikeOut(f.strikeOut);
+    const QFontMetricsF fm(font);
+    em = std::abs(double(f.height));
+    // A positive height asks for the character cell (ascent + descent).
+    if (f.height > 0 && fm.height() > 0) em = f.height * kFontPixels / (fm.ascent() + fm.descent());
+    stretch = 1;
+    if (f.width != 0 && em > 0 && fm.averageCharWidth() > 0)
+        stretch = std::clamp(std::abs(f.width) / (fm.averageCharWidth() * em / kFontPixels), 0.1, 10.0);
+    return font;
+}
+
+}  // namespace
+
+// Where a run's characters go, in font pixels, and how font pixels map to
+// the picture.
+struct Canvas::TextPlacement {
+    QFont font;
+    QTransform local;              // font pixels -> image
+    std::vector<double> advances;  // font pixels, one per character, or empty: the font's own
+    double x0 = 0;                 // left end of the run
+    double baseline = 0;
+    double ascent = 0, descent = 0;
+    double width = 0;
+
+    QRectF Cell() const { return QRectF(x0, baseline - ascent, width, ascent + descent); }
+
+    // Calls draw(position, text) for each piece drawn at once: the whole
+    // run, or each character at its own advance.
+    template <class Draw>
+    void ForEachPiece(const QString& text, Draw&& draw) const {
+        if (advances.empty()) return draw(QPointF(x0, baseline), text);
+        double x = x0;
+        const int n = int(text.size());
+        for (int i = 0, a = 0; i < n; ++i, ++a) {
+            const int len = (text[i].isHighSurrogate() && i + 1 < n) ? 2 : 1;
+            draw(QPointF(x, baseline), text.mid(i, len));
+            if (std::size_t(a) < advances.size()) x += advances[std::size_t(a)];
+            i += len - 1;
+        }
+    }
+};
+
+// Making a font is charged: a face Qt has not seen sends it through the
+// font database's fallbacks.
+const Canvas::FontCache* Canvas::SelectedFont() {
+    if (!fontCache_ || !SameFont(fontCache_->font, dc_.font)) {
+        const bool newFace = !fontFaces_.contains(dc_.font.face);
+        if (!budget_.Afford(Work{newFace ? kNewFontFaceCost : kKnownFontCost, 0, 0})) return nullptr;
+        fontFaces_.insert(dc_.font.face);
+        auto cache = std::make_unique<FontCache>();
+        cache->font = dc_.font;
+        cache->qfont = MakeFont(dc_.font, cache->em, cache->stretch);
+        fontCache_ = std::move(cache);
+    }
+    return fontCache_.get();
+}
+
+void Canvas::PaintOpaqueBox(const TextRun& run) {
+    if (!(run.options & eto::kOpaque) || !run.rect) return;
+    const QPainterPath box = Mapped(RectOutline(run.rect->normalized()));
+    const QRectF bounds = box.controlPointRect();
+    if (BeginPaint(bounds, Work{PixelsUnder(bounds, size_), 0, 0})) painter_->fillPath(box, dc_.bkColor);
+}
+
+bool Canvas::PlaceText(const TextRun& run, TextPlacement& place) {
+    const QTransform m = ToImage();
+    const bool updatesPosition = (dc_.textAlign & textalign::kUpdateCp) != 0;
+    const QPointF origin = updatesPosition ? dc_.position : m.map(run.reference);
+    const QPointF ex(m.m11(), m.m12()), ey(m.m21(), m.m22());
+    const double sx = std::hypot(ex.x(), ex.y()), sy = std::hypot(ey.x(), ey.y());
+    if (sx <= 0 || sy <= 0) return false;
+
+    const FontCache* selected = SelectedFont();
+    if (!selected) return false;
+    const FontCache& font = *selected;
+    double kx, ky;  // image pixels per font pixel, along and across the baseline
+    if (font.em == 0) {  // the default font: about 13 pixels on the reference device
+        ky = 13 * ScaleOf(deviceToImage_) / kFontPixels;
+        kx = ky;
+    } else {
+        ky = font.em * sy / kFontPixels;
+        kx = font.em * sx * font.stretch / kFontPixels;
+    }
+    if (!std::isfinite(kx) || !std::isfinite(ky) || ky * kFontPixels < kMinGlyphHeight ||
+        ky * kFontPixels > kMaxGlyphHeight || kx * kFontPixels < kMinGlyphWidth || kx * kFontPixels > kMaxGlyphWidth)
+        return false;
+
+    // The baseline follows the logical x axis, turned by the escapement
+    // (counter-clockwise on the screen).
+    const double theta = std::atan2(ex.y(), ex.x()) - dc_.font.escapement * std::numbers::pi / 1800;
+    const QPointF u(std::cos(theta), std::sin(theta)), down(-std::sin(theta), std::cos(theta));
+    place.font = font.qfont;
+    place.local = QTransform(kx * u.x(), kx * u.y(), ky * down.x(), ky * down.y(), origin.x(), origin.y());
+
+    const QFontMetricsF fm(place.font);
+    place.ascent = fm.ascent();
+    place.descent = fm.descent();
+    place.width = 0;
+    if (!run.advances.empty()) {
+        for (double a : run.advances) {
+            place.advances.push_back(a * sx / kx);
+            place.width += place.advances.back();
+        }
+    } else {
+        place.width = fm.horizontalAdvance(run.text);
+    }
+    const std::uint32_t horizontal = dc_.textAlign & textalign::kHorizontalMask;
+    const std::uint32_t vertical = dc_.textAlign & textalign::kVerticalMask;
+    place.x0 = horizontal == textalign::kCenter ? -place.width / 2 : horizontal == textalign::kRight ? -place.width : 0;
+    place.baseline = vertical == textalign::kBaseline ? 0 : vertical == textalign::kBottom ? -place.descent
+                                                                                             : place.ascent;  // top
+    if (!WithinCoordinateLimit(place.local.mapRect(place.Cell()))) return false;
+    if (updatesPosition && horizontal == 0) dc_.position = place.local.map(QPointF(place.x0 + place.width, 0));
+    return true;
+}
+
+void Canvas::AddTextToPath(const TextRun& run, const TextPlacement& place) {
+    // Each glyph's outline is charged before it joins the path.
+    place.ForEachPiece(run.text, [&](QPointF at, const QString& piece) {
+        QPainterPath glyphs;
+        glyphs.addText(at, place.font, piece);
+        if (AffordPoints(std::uint64_t(glyphs.elementCount()))) AddToPath(place.local.map(glyphs), true);
+    });
+}
+
+void Canvas::PaintText(const TextRun& run, const TextPlacement& place) {
+    // Every glyph is charged for the pixels of its own cell: glyphs drawn
+    // over one another cost each time.
+    const QFontMetricsF fm(place.font);
+    const QRectF cell = place.local.mapRect(place.Cell());
+    const bool opaqueCell = dc_.bkMode == kBkOpaque && !(run.options & eto::kOpaque);
+    Work work{opaqueCell ? PixelsUnder(cell, size_) : 0.0, 0, 0};
+    place.ForEachPiece(run.text, [&](QPointF at, const QString& piece) {
+        const QRectF glyph(at.x(), at.y() - place.ascent, fm.horizontalAdvance(piece), place.ascent + place.descent);
+        work.pixels += kGlyphPixelCost * PixelsUnder(place.local.mapRect(glyph), size_);
+    });
+    if (!BeginPaint(cell, work)) return;
+
+    if ((run.options & eto::kClipped) && run.rect)
+        painter_->setClipPath(Mapped(RectOutline(run.rect->normalized())), Qt::IntersectClip);
+    if (opaqueCell) {
+        QPainterPath back;
+        back.addRect(place.Cell());
+        painter_->fillPath(place.local.map(back), dc_.bkColor);
+    }
+    painter_->setTransform(place.local);
+    painter_->setFont(place.font);
+    painter_->setPen(WithRop2(dc_.textColor));
+    place.ForEachPiece(run.text, [&](QPointF at, const QString& piece) { painter_->drawText(at, piece); });
+    painter_->setTransform(QTransform());
+}
+
+void Canvas::Text(const TextRun& run) {
+    if (budget_.Spent()) return;
+    PaintOpaqueBox(run);
+    if (!fonts_ || run.text.isEmpty()) return;
+    TextPlacement place;
+    if (!PlaceText(run, place)) return;
+    if (run.options & eto::kGlyphIndex) return;  // glyph numbers of a font we do not have
+    if (inPath_) return AddTextToPath(run, place);
+    PaintText(run, place);
+}
+
+}  // namespace metafile
