@@ -5,8 +5,6 @@
 #include <cstring>
 #include <limits>
 
-#include "picture/Exceptions.h"
-
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PICTOVAL_X86_KERNELS 1
 #include <immintrin.h>
@@ -361,10 +359,6 @@ bool TryAllocateRows(LargeBuffer& buffer, std::size_t bytes) {
         if (bytes > std::numeric_limits<std::size_t>::max() - kHugePage) return false;
         bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     }
-    try {
-        buffer = LargeBuffer(bytes);
-        return true;
-    } catch (const EOutOfResources&) {
-        return false;
-    }
+    buffer = LargeBuffer::TryAllocate(bytes);
+    return buffer.size() == bytes;
 }

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <string_view>
 
-#include "io/Files.h"
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
+#include "picture/PictureFiles.h"
 
 namespace {
 std::vector<PictureFormat>& Formats() {
@@ -65,7 +65,7 @@ void TPicture::LoadFromFile(const std::string& fileName) {
     if (format == formats.end()) throw EInvalidGraphic(messages::UnknownExtension(ext));
 
     std::unique_ptr<TGraphic> graphic = format->make();
-    graphic->ReadFromFile(fileName);
+    graphic->LoadFromFile(fileName);
     SetGraphic(std::move(graphic));
 }
 

@@ -16,7 +16,7 @@
 #include <QPainter>
 
 #include "picture/Exceptions.h"
-#include "io/Files.h"
+#include "picture/PictureFiles.h"
 #include "picture/ImageView.h"
 #include "formats/metafile/Metafile.h"
 #include "formats/metafile/MetafileFormat.h"
@@ -167,7 +167,7 @@ Bytes MakeWmf(const std::vector<Bytes>& records, std::int16_t right = 96, std::i
 
 std::unique_ptr<TMetafile> Load(const Bytes& bytes) {
     auto m = std::make_unique<TMetafile>();
-    m->LoadFromBytes(FileBytes::Copy(bytes));
+    m->LoadFromBytes(CopyFileBytes(bytes));
     return m;
 }
 
@@ -209,7 +209,7 @@ double MeanDifference(const QImage& picture, const QImage& reference) {
 void ExpectInvalid(const Bytes& bytes) {
     TMetafile m;
     try {
-        m.LoadFromBytes(FileBytes::Copy(bytes));
+        m.LoadFromBytes(CopyFileBytes(bytes));
         ADD_FAILURE() << "loaded";
     } catch (const EInvalidGraphic& e) {
         EXPECT_EQ(e.Message(), "Metafile is not valid");
@@ -606,7 +606,7 @@ TEST_F(MetafileDrawing, SurvivesSpoiledBytes) {
             bad[i] ^= 0xFF;
             TMetafile m;
             try {
-                m.LoadFromBytes(FileBytes::Copy(bad));
+                m.LoadFromBytes(CopyFileBytes(bad));
             } catch (const EInvalidGraphic& e) {
                 ASSERT_EQ(e.Message(), "Metafile is not valid");
                 ++refused;
