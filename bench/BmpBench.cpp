@@ -58,8 +58,9 @@ std::size_t PixelBytes() { return DibStride(kWidth, 24) * std::size_t(kHeight); 
 
 void MemcpyBmpPixels(benchmark::State& state) {
     const std::size_t size = PixelBytes();
-    LargeBuffer source(size);
-    LargeBuffer target(size);
+    LargeBuffer source = LargeBuffer::TryAllocate(size);
+    LargeBuffer target = LargeBuffer::TryAllocate(size);
+    if (source.size() != size || target.size() != size) return state.SkipWithError("not enough memory");
     std::memset(source.data(), 0x5A, size);
     std::memset(target.data(), 0, size);
     for (auto _ : state) {

@@ -13,7 +13,7 @@
 #include <jpeglib.h>
 
 #include "picture/Bitmap.h"
-#include "io/Files.h"
+#include "picture/PictureFiles.h"
 #include "formats/jpeg/Jpeg.h"
 #include "io/LargeBuffer.h"
 
@@ -66,7 +66,7 @@ void DecodeJpeg(benchmark::State& state) {
     const auto& file = PhotoJpeg();
     for (auto _ : state) {
         state.PauseTiming();
-        FileBytes bytes = FileBytes::Copy(file);  // stands for reading the file
+        FileBytes bytes = CopyFileBytes(file);  // stands for reading the file
         state.ResumeTiming();
         TJPEGImage jpeg;
         jpeg.LoadFromBytes(std::move(bytes));

@@ -56,7 +56,8 @@ void CountPixels(benchmark::State& state) {
 void CopyPicture(benchmark::State& state, int bits) {
     TBitmap& b = Picture(bits);
     const std::size_t size = b.Stride() * std::size_t(kHeight);
-    LargeBuffer target(size);
+    LargeBuffer target = LargeBuffer::TryAllocate(size);
+    if (target.size() != size) return state.SkipWithError("not enough memory");
     std::memset(target.data(), 0, size);
     for (auto _ : state) {
         std::memcpy(target.data(), b.ScanLine(0), size);

@@ -7,7 +7,7 @@
 #include "picture/Bitmap.h"
 #include "formats/bmp/BmpCodec.h"
 #include "picture/Exceptions.h"
-#include "io/Files.h"
+#include "picture/PictureFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TBitmap bitmap;

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "picture/Exceptions.h"
-#include "io/Files.h"
+#include "picture/PictureFiles.h"
 #include "formats/ico/Icon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TIcon icon;
     try {
-        icon.LoadFromBytes(FileBytes::Copy(std::span<const std::uint8_t>(data, size)));
+        icon.LoadFromBytes(CopyFileBytes(std::span<const std::uint8_t>(data, size)));
     } catch (const EInvalidGraphic&) {
         return 0;
     }

@@ -19,7 +19,7 @@
 
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
-#include "io/Files.h"
+#include "picture/PictureFiles.h"
 #include "formats/jpeg/Jpeg.h"
 
 namespace {
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     try {
         TJPEGImage jpeg;
-        jpeg.LoadFromBytes(FileBytes::Copy(std::span<const std::uint8_t>(data, size)));
+        jpeg.LoadFromBytes(CopyFileBytes(std::span<const std::uint8_t>(data, size)));
         if (std::uint64_t(jpeg.Width()) * std::uint64_t(jpeg.Height()) > kMaxFuzzPixels) return 0;
         TBitmap bitmap;
         bitmap.Assign(jpeg);

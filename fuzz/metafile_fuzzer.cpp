@@ -10,7 +10,7 @@
 #include <QGuiApplication>
 
 #include "picture/Exceptions.h"
-#include "io/Files.h"
+#include "picture/PictureFiles.h"
 #include "formats/metafile/Metafile.h"
 
 // fontconfig, behind Qt's font database, keeps allocations it never frees.
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TMetafile metafile;
     try {
-        metafile.LoadFromBytes(FileBytes::Copy({data, size}));
+        metafile.LoadFromBytes(CopyFileBytes({data, size}));
     } catch (const EInvalidGraphic&) {
         return 0;
     }

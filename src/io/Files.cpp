@@ -7,14 +7,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <memory>
-#include <utility>
 #include <vector>
-
-#include "picture/Exceptions.h"
-#include "io/LargeBuffer.h"
 
 void AdvancePieces(std::span<iovec> pieces, std::size_t& first, std::size_t done) {
     while (done > 0 && first < pieces.size()) {
@@ -30,9 +26,15 @@ void AdvancePieces(std::span<iovec> pieces, std::size_t& first, std::size_t done
     }
 }
 
-FileBytes FileBytes::Copy(std::span<const std::uint8_t> bytes) {
-    FileBytes copy(bytes.size());
-    if (!bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
+FileBytes FileBytes::TryAllocate(std::size_t size) {
+    FileBytes bytes;
+    bytes.buffer_ = LargeBuffer::TryAllocate(size);
+    return bytes;
+}
+
+FileBytes FileBytes::TryCopy(std::span<const std::uint8_t> bytes) {
+    FileBytes copy = TryAllocate(bytes.size());
+    if (copy.size() == bytes.size() && !bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
     return copy;
 }
 
@@ -40,127 +42,172 @@ FileHandle::~FileHandle() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-FileHandle OpenForReading(const std::string& name, std::uint64_t& size) {
-    // Non-blocking, so that opening a pipe with no writer cannot hang us
-    // before we see it is no regular file.
-    FileHandle file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
-    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw EFOpenError(messages::CannotOpenFile(name));
-    size = std::uint64_t(st.st_size);
-    return file;
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
 }
 
-FileBytes ReadWholeFile(const std::string& name) {
+FileStatus TryOpenForReading(const std::string& name, FileHandle& file, std::uint64_t& size) {
+    // Non-blocking, so that opening a pipe with no writer cannot hang us
+    // before we see it is no regular file.
+    FileHandle opened(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (opened.get() < 0 || ::fstat(opened.get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileStatus::CannotOpen;
+    size = std::uint64_t(st.st_size);
+    file = std::move(opened);
+    return FileStatus::Ok;
+}
+
+FileStatus TryReadWholeFile(const std::string& name, std::uint64_t maxSize, FileBytes& bytes) {
     std::uint64_t size = 0;
-    const FileHandle fd = OpenForReading(name, size);
-    FileBytes bytes{std::size_t(size)};
+    FileHandle fd;
+    if (const FileStatus status = TryOpenForReading(name, fd, size); status != FileStatus::Ok) return status;
+    if (size > maxSize) return FileStatus::TooLarge;
+    if (size > SIZE_MAX) return FileStatus::OutOfMemory;
+    FileBytes read = FileBytes::TryAllocate(std::size_t(size));
+    if (read.size() != size) return FileStatus::OutOfMemory;
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+    while (done < read.size()) {
+        const ssize_t n = ::read(fd.get(), read.data() + done, read.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EReadError(messages::kStreamRead);
+        if (n < 0) return FileStatus::ReadFailed;
         if (n == 0) break;  // the file shrank while we read it
         done += std::size_t(n);
     }
-    if (done < bytes.size()) return FileBytes::Copy(bytes.span().first(done));
-    return bytes;
+    if (done < read.size()) {
+        read = FileBytes::TryCopy(read.span().first(done));
+        if (read.size() != done) return FileStatus::OutOfMemory;
+    }
+    bytes = std::move(read);
+    return FileStatus::Ok;
 }
 
-namespace {
-class FdSink : public ByteSink {
-public:
-    explicit FdSink(int fd) : fd_(fd) {}
-    using ByteSink::Write;
-    void Write(const void* data, std::size_t size) override {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        if (size >= sizeof buffer_) {
-            Flush();
-            WriteAll(p, size);
-            return;
-        }
-        if (used_ + size > sizeof buffer_) Flush();
-        std::memcpy(buffer_ + used_, p, size);
-        used_ += size;
-    }
-    void WritePieces(std::span<const std::span<const std::uint8_t>> pieces) override {
+void FileSink::Write(const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    if (size >= sizeof buffer_) {
         Flush();
-        std::vector<iovec> batch;
-        for (std::size_t next = 0; next < pieces.size();) {
-            batch.clear();
-            for (; next < pieces.size() && batch.size() < IOV_MAX; ++next)
-                batch.push_back({const_cast<std::uint8_t*>(pieces[next].data()), pieces[next].size()});
-            WriteAll(batch);
-        }
+        WriteAll(p, size);
+        return;
     }
-    void Flush() {
-        WriteAll(buffer_, used_);
-        used_ = 0;
-    }
+    if (used_ + size > sizeof buffer_) Flush();
+    std::memcpy(buffer_ + used_, p, size);
+    used_ += size;
+}
 
-private:
-    void WriteAll(std::vector<iovec>& pieces) {
-        std::size_t first = 0;
-        while (first < pieces.size()) {
-            const ssize_t n = ::writev(fd_, &pieces[first], int(pieces.size() - first));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw EWriteError(messages::kStreamWrite);
-            AdvancePieces(pieces, first, std::size_t(n));
-        }
+void FileSink::WritePieces(std::span<const std::span<const std::uint8_t>> pieces) {
+    Flush();
+    std::vector<iovec> batch;
+    for (std::size_t next = 0; next < pieces.size() && status_ == FileStatus::Ok;) {
+        batch.clear();
+        for (; next < pieces.size() && batch.size() < IOV_MAX; ++next)
+            batch.push_back({const_cast<std::uint8_t*>(pieces[next].data()), pieces[next].size()});
+        WriteAll(batch);
     }
-    void WriteAll(const std::uint8_t* p, std::size_t size) {
-        while (size > 0) {
-            const ssize_t n = ::write(fd_, p, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw EWriteError(messages::kStreamWrite);
+}
+
+void FileSink::Flush() {
+    WriteAll(buffer_, used_);
+    used_ = 0;
+}
+
+void FileSink::WriteAll(std::span<iovec> pieces) {
+    std::size_t first = 0;
+    while (first < pieces.size() && status_ == FileStatus::Ok) {
+        const ssize_t n = ::writev(fd_, &pieces[first], int(pieces.size() - first));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) status_ = FileStatus::WriteFailed;
+        else AdvancePieces(pieces, first, std::size_t(n));
+    }
+}
+
+void FileSink::WriteAll(const std::uint8_t* p, std::size_t size) {
+    while (size > 0 && status_ == FileStatus::Ok) {
+        const ssize_t n = ::write(fd_, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            status_ = FileStatus::WriteFailed;
+        } else {
             p += n;
             size -= std::size_t(n);
         }
     }
-    int fd_;
-    std::uint8_t buffer_[1 << 16];
-    std::size_t used_ = 0;
-};
+}
 
+namespace {
 std::string FolderOf(const std::string& name) {
     const auto slash = name.find_last_of('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return name.substr(0, slash);
 }
+
+// Past the file-size limit the system sends SIGXFSZ, whose default action
+// ends the process; ignored, the write returns EFBIG and the save fails like
+// any other short write. Set on every save (one system call), so that no
+// code that changed it in between can bring the default back.
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+// A temporary file removed again unless it was renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string pattern) : name_(std::move(pattern)), fd_(::mkstemp(name_.data())) {
+        if (fd_.get() >= 0) ::fcntl(fd_.get(), F_SETFD, FD_CLOEXEC);
+        else name_.clear();
+    }
+    ~TemporaryFile() {
+        if (!name_.empty()) ::unlink(name_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool Made() const { return !name_.empty(); }
+    int fd() const { return fd_.get(); }
+    bool Close() { return ::close(fd_.release()) == 0; }
+    bool RenameTo(const std::string& target) {
+        if (::rename(name_.c_str(), target.c_str()) != 0) return false;
+        name_.clear();
+        return true;
+    }
+
+private:
+    std::string name_;
+    FileHandle fd_;
+};
 }  // namespace
 
-void WriteFileReplacing(const std::string& name, const std::function<void(ByteSink&)>& produce) {
+FileStatus TryWriteFileReplacing(const std::string& name, const std::function<void(FileSink&)>& produce) {
+    IgnoreFileSizeSignal();
     // A folder in the way, or a folder that is missing or closed to us, is
     // found before anything is written.
     struct stat st {};
     const bool exists = ::stat(name.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) throw EFCreateError(messages::CannotCreateFile(name));
-    if (exists && ::access(name.c_str(), W_OK) != 0) throw EFCreateError(messages::CannotCreateFile(name));
+    if (exists && S_ISDIR(st.st_mode)) return FileStatus::CannotCreate;
+    if (exists && ::access(name.c_str(), W_OK) != 0) return FileStatus::CannotCreate;
 
-    std::string temp = FolderOf(name) + "/.pictoval-save-XXXXXX";
-    FileHandle fd(::mkstemp(temp.data()));
-    if (fd.get() < 0) throw EFCreateError(messages::CannotCreateFile(name));
-    ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
-    try {
-        auto sink = std::make_unique<FdSink>(fd.get());
+    TemporaryFile temp(FolderOf(name) + "/.pictoval-save-XXXXXX");
+    if (!temp.Made()) return FileStatus::CannotCreate;
+    {
+        // On the heap: its buffer is too large for a thread's stack.
+        const auto sink = std::make_unique<FileSink>(temp.fd());
         produce(*sink);
         sink->Flush();
-        // The replaced file keeps its permissions; a new one gets the usual
-        // ones for a user's file.
-        mode_t mode = 0666;
-        if (exists) {
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode &= ~mask;
-        }
-        ::fchmod(fd.get(), mode);
-        if (::close(fd.release()) != 0) throw EWriteError(messages::kStreamWrite);
-        if (::rename(temp.c_str(), name.c_str()) != 0) throw EFCreateError(messages::CannotCreateFile(name));
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
+        if (sink->Status() != FileStatus::Ok) return sink->Status();
     }
+    // The replaced file keeps its permissions; a new one gets the usual ones
+    // for a user's file.
+    mode_t mode = 0666;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    ::fchmod(temp.fd(), mode);
+    if (!temp.Close()) return FileStatus::WriteFailed;
+    if (!temp.RenameTo(name)) return FileStatus::CannotCreate;
+    return FileStatus::Ok;
 }

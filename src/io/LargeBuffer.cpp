@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "picture/Exceptions.h"
-
 namespace {
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 }
@@ -24,8 +22,12 @@ void* AllocateLarge(std::size_t size) {
 
 void FreeLarge(void* p) { std::free(p); }
 
-LargeBuffer::LargeBuffer(std::size_t size) : data_(static_cast<std::uint8_t*>(AllocateLarge(size))), size_(size) {
-    if (!data_) throw EOutOfResources("Not enough memory for the picture");
+LargeBuffer LargeBuffer::TryAllocate(std::size_t size) {
+    LargeBuffer buffer;
+    if (size == 0) return buffer;
+    buffer.data_ = static_cast<std::uint8_t*>(AllocateLarge(size));
+    if (buffer.data_) buffer.size_ = size;
+    return buffer;
 }
 
 LargeBuffer::~LargeBuffer() { FreeLarge(data_); }

@@ -10,8 +10,9 @@
 class LargeBuffer {
 public:
     LargeBuffer() = default;
-    // Throws EOutOfResources when the memory cannot be had.
-    explicit LargeBuffer(std::size_t size);
+    // `size` uninitialised bytes, or an empty buffer when the memory cannot be
+    // had: a caller that asked for more than 0 bytes checks size().
+    static LargeBuffer TryAllocate(std::size_t size);
     ~LargeBuffer();
     LargeBuffer(LargeBuffer&& other) noexcept;
     LargeBuffer& operator=(LargeBuffer&& other) noexcept;

@@ -33,7 +33,7 @@ void ConvertToGray(PixelSurface& s) {
         return;
     }
     GrayWholeBitmap(*b);
-    b->Modified(TRect{0, 0, b->Width(), b->Height()});
+    b->NotifyPixelsChanged(TRect{0, 0, b->Width(), b->Height()});
 }
 
 void HighPassFilterPerPixel(PixelSurface& s) {
@@ -60,7 +60,7 @@ void HighPassFilter(PixelSurface& s) {
         HighPassFilterPerPixel(s);
         return;
     }
-    b->Modified(TRect{1, 1, w - 1, h - 1});
+    b->NotifyPixelsChanged(TRect{1, 1, w - 1, h - 1});
 }
 
 std::string ElapsedText(std::uint32_t ms) {

@@ -5,9 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "picture/Canvas.h"
+#include "io/Assert.h"
 #include "picture/Exceptions.h"
-#include "io/Files.h"
 
 DibFormat DibFormat::Display() { return DibFormat{}; }
 
@@ -62,7 +61,7 @@ void TBitmap::SetSize(int w, int h) {
     h = std::max(h, 0);
     if (w == width_ && h == height_) return;
     const bool wasEmpty = width_ == 0 || height_ == 0;
-    if (w == 0 || h == 0 || wasEmpty || lazyWhite_) {
+    if (w == 0 || h == 0 || wasEmpty || unallocatedWhite_) {
         // Nothing to keep: a bitmap with pixels starts white, and stays
         // without memory until something is written.
         DibFormat format = wasEmpty ? DibFormat::Display() : format_;
@@ -73,8 +72,8 @@ void TBitmap::SetSize(int w, int h) {
         format_ = std::move(format);
         format_.SetDefaultMasks();
         stride_ = DibStride(w, format_.bitCount);
-        lazyWhite_ = w > 0 && h > 0;
-        if (lazyWhite_ && std::uint64_t(stride_) * std::uint64_t(h) > std::numeric_limits<std::size_t>::max() / 2)
+        unallocatedWhite_ = w > 0 && h > 0;
+        if (unallocatedWhite_ && std::uint64_t(stride_) * std::uint64_t(h) > std::numeric_limits<std::size_t>::max() / 2)
             throw EOutOfResources(messages::OutOfMemoryForBitmap(w, h));
     } else {
         TBitmap resized;
@@ -93,7 +92,7 @@ void TBitmap::SetSize(int w, int h) {
 }
 
 TCanvas* TBitmap::Canvas() {
-    if (!canvas_) canvas_ = std::make_unique<TCanvas>(*this);
+    if (!canvas_) canvas_ = std::make_unique<TCanvas>(*this, *this);
     return canvas_.get();
 }
 
@@ -107,18 +106,15 @@ void TBitmap::Allocate(int w, int h, DibFormat format) {
     if (h > 0 && total / std::uint64_t(h) != stride) throw EOutOfResources(messages::OutOfMemoryForBitmap(w, h));
     LargeBuffer buffer;
     if (total > 0) {
-        try {
-            buffer = LargeBuffer(std::size_t(total));
-        } catch (const EOutOfResources&) {
-            throw EOutOfResources(messages::OutOfMemoryForBitmap(w, h));
-        }
+        buffer = total <= std::numeric_limits<std::size_t>::max() ? LargeBuffer::TryAllocate(std::size_t(total)) : LargeBuffer();
+        if (buffer.size() != total) throw EOutOfResources(messages::OutOfMemoryForBitmap(w, h));
     }
     pixels_ = std::move(buffer);
     width_ = w;
     height_ = h;
     stride_ = stride;
     format_ = std::move(format);
-    lazyWhite_ = false;
+    unallocatedWhite_ = false;
     originalFile_.clear();
     lastNearestColor_ = clInvalidColor;
 }
@@ -128,27 +124,31 @@ void TBitmap::SetColorTable(std::vector<TColor> table) {
     lastNearestColor_ = clInvalidColor;
 }
 
-void TBitmap::Materialize() {
-    if (!lazyWhite_) return;
-    LargeBuffer buffer(stride_ * std::size_t(height_));
+void TBitmap::AllocateWhitePixels() {
+    if (!unallocatedWhite_) return;
+    LargeBuffer buffer = LargeBuffer::TryAllocate(stride_ * std::size_t(height_));
+    if (buffer.size() != stride_ * std::size_t(height_)) throw EOutOfResources(messages::kNoMemoryForPicture);
     // All ones is white in the display format (24 bits per pixel).
     std::memset(buffer.data(), 0xFF, buffer.size());
     pixels_ = std::move(buffer);
-    lazyWhite_ = false;
+    unallocatedWhite_ = false;
 }
 
 std::uint8_t* TBitmap::ScanLine(int y) {
-    Materialize();
+    PICTOVAL_ASSERT(y >= 0 && y < height_);
+    AllocateWhitePixels();
     return pixels_.data() + std::size_t(y) * stride_;
 }
 
 const std::uint8_t* TBitmap::ScanLine(int y) const {
-    const_cast<TBitmap*>(this)->Materialize();
+    PICTOVAL_ASSERT(y >= 0 && y < height_);
+    const_cast<TBitmap*>(this)->AllocateWhitePixels();
     return pixels_.data() + std::size_t(y) * stride_;
 }
 
 std::uint32_t TBitmap::RawPixel(int x, int y) const {
-    if (lazyWhite_) return Encode(clWhite);
+    PICTOVAL_ASSERT(x >= 0 && y >= 0 && x < width_ && y < height_);
+    if (unallocatedWhite_) return Encode(clWhite);
     const std::uint8_t* row = pixels_.data() + std::size_t(y) * stride_;
     switch (format_.bitCount) {
         case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
@@ -170,7 +170,8 @@ std::uint32_t TBitmap::RawPixel(int x, int y) const {
 }
 
 void TBitmap::SetRawPixel(int x, int y, std::uint32_t raw) {
-    Materialize();
+    PICTOVAL_ASSERT(x >= 0 && y >= 0 && x < width_ && y < height_);
+    AllocateWhitePixels();
     std::uint8_t* row = pixels_.data() + std::size_t(y) * stride_;
     switch (format_.bitCount) {
         case 1: {
@@ -230,7 +231,7 @@ std::uint32_t TBitmap::Encode(TColor color) const {
         case 1:
         case 2:
         case 4:
-        case 8: return std::uint32_t(NearestIndex(color));
+        case 8: return std::uint32_t(CachedNearestIndex(color));
         case 24: return std::uint32_t(b) | (std::uint32_t(g) << 8) | (std::uint32_t(r) << 16);
         default: {
             const ChannelMasks& m = format_.masks;
@@ -241,10 +242,10 @@ std::uint32_t TBitmap::Encode(TColor color) const {
     }
 }
 
-std::size_t TBitmap::NearestIndex(TColor color) const {
+std::size_t TBitmap::CachedNearestIndex(TColor color) const {
     color &= 0x00FFFFFF;
     if (color != lastNearestColor_) {
-        lastNearestIndex_ = IndexOfNearest(color);
+        lastNearestIndex_ = SearchNearestIndex(color);
         lastNearestColor_ = color;
     }
     return lastNearestIndex_;
@@ -253,7 +254,7 @@ std::size_t TBitmap::NearestIndex(TColor color) const {
 // Nearest by squared distance in RGB; on a tie the lowest index wins, so the
 // choice never depends on anything but the table. Only the entries an index
 // of this depth can name take part.
-std::size_t TBitmap::IndexOfNearest(TColor color) const {
+std::size_t TBitmap::SearchNearestIndex(TColor color) const {
     const std::size_t usable = std::min(format_.colorTable.size(), std::size_t(1) << format_.bitCount);
     std::size_t best = 0;
     long bestDistance = std::numeric_limits<long>::max();
@@ -274,17 +275,17 @@ std::size_t TBitmap::IndexOfNearest(TColor color) const {
 
 TColor TBitmap::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return clInvalidColor;
-    if (lazyWhite_) return clWhite;
+    if (unallocatedWhite_) return clWhite;
     return Decode(RawPixel(x, y));
 }
 
 void TBitmap::SetPixel(int x, int y, TColor color) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     SetRawPixel(x, y, Encode(color));
-    Modified(TRect{x, y, x + 1, y + 1});
+    NotifyPixelsChanged(TRect{x, y, x + 1, y + 1});
 }
 
-void TBitmap::Modified(const TRect& area) {
+void TBitmap::NotifyPixelsChanged(const TRect& area) {
     if (!originalFile_.empty()) std::vector<std::uint8_t>().swap(originalFile_);
     Changed(area);
 }
@@ -295,12 +296,15 @@ void TBitmap::Assign(const TGraphic& source) {
 }
 
 void TBitmap::TakeOver(TBitmap&& other) {
+    // Rows of the width and depth, every one of them in memory.
+    PICTOVAL_ASSERT(other.stride_ == DibStride(other.width_, other.format_.bitCount));
+    PICTOVAL_ASSERT(other.unallocatedWhite_ || other.pixels_.size() == other.stride_ * std::size_t(other.height_));
     width_ = other.width_;
     height_ = other.height_;
     stride_ = other.stride_;
     format_ = std::move(other.format_);
     pixels_ = std::move(other.pixels_);
-    lazyWhite_ = other.lazyWhite_;
+    unallocatedWhite_ = other.unallocatedWhite_;
     originalFile_ = std::move(other.originalFile_);
     lastNearestColor_ = clInvalidColor;
     other.width_ = other.height_ = 0;
@@ -330,7 +334,7 @@ void TBitmap::LoadFromBytes(FileBytes&& bytes) {
     TakeOver(std::move(loaded));
 }
 
-void TBitmap::ReadFromFile(const std::string& name) {
+void TBitmap::LoadFromFile(const std::string& name) {
     TBitmap loaded;
     InstalledFileCodec().readFile(name, loaded);
     TakeOver(std::move(loaded));
@@ -346,11 +350,11 @@ void TBitmap::Paint(const TRect& area, ArgbTarget target) const {
     const TRect r = area.Intersect(TRect{0, 0, width_, height_});
     // Indexed pixels: one table for the whole area, not one per row.
     std::uint32_t lut[256];
-    if (!lazyWhite_ && format_.bitCount <= 8)
+    if (!unallocatedWhite_ && format_.bitCount <= 8)
         for (std::uint32_t i = 0; i < (1u << format_.bitCount); ++i) lut[i] = OpaqueArgb(Decode(i));
     for (int y = r.Top; y < r.Bottom; ++y) {
         std::uint32_t* out = target.pixels + std::ptrdiff_t(y - area.Top) * target.stride + (r.Left - area.Left);
-        if (lazyWhite_) {
+        if (unallocatedWhite_) {
             std::fill(out, out + r.Width(), 0xFFFFFFFFu);
         } else if (format_.bitCount == 24) {
             const std::uint8_t* p = pixels_.data() + std::size_t(y) * stride_ + 3 * std::size_t(r.Left);
@@ -368,9 +372,9 @@ void TBitmap::AssignTo(TBitmap& target) const {
     if (&target == this) return;
     TBitmap copy;
     copy.Allocate(width_, height_, format_);
-    if (lazyWhite_) {
+    if (unallocatedWhite_) {
         copy.pixels_ = LargeBuffer();
-        copy.lazyWhite_ = width_ > 0 && height_ > 0;
+        copy.unallocatedWhite_ = width_ > 0 && height_ > 0;
     } else if (pixels_.size() > 0) {
         std::memcpy(copy.pixels_.data(), pixels_.data(), pixels_.size());
     }

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "picture/Graphic.h"
 #include "io/LargeBuffer.h"
-
-class TCanvas;
+#include "picture/Canvas.h"
+#include "picture/Graphic.h"
 
 // Which BMP header a bitmap is saved with: the 12-byte core header for a
 // bitmap that came from such a file, the 40-byte information header otherwise.
@@ -55,7 +54,10 @@ struct DibFormat {
 
 // A device-independent bitmap. Rows are kept top first in memory, whatever
 // order the file had; `Format().topDown` only decides the order on saving.
-class TBitmap : public TGraphic {
+//
+// Final, so that the pixel calls its canvas makes through PixelTarget stay
+// direct calls everywhere the bitmap is used by its own type.
+class TBitmap final : public TGraphic, public PixelTarget {
 public:
     TBitmap();
     ~TBitmap() override;
@@ -71,7 +73,7 @@ public:
     TCanvas* Canvas();
 
     const DibFormat& Format() const { return format_; }
-    int BitCount() const { return format_.bitCount; }
+    int BitCount() const override { return format_.bitCount; }
     std::size_t Stride() const { return stride_; }
 
     // For readers: replaces size and layout. The pixel bytes are left
@@ -82,29 +84,31 @@ public:
     // Replaces the colour table (indexed bitmaps).
     void SetColorTable(std::vector<TColor> table);
 
-    // Row y (0 = top). Bytes past the row's pixels are unspecified.
-    std::uint8_t* ScanLine(int y);
-    const std::uint8_t* ScanLine(int y) const;
+    // Row y (0 = top, inside only). Bytes past the row's pixels are
+    // unspecified.
+    std::uint8_t* ScanLine(int y) override;
+    const std::uint8_t* ScanLine(int y) const override;
 
     // One pixel, by the picture rules: a read outside the bitmap gives
     // clInvalidColor; a write outside does nothing.
-    TColor GetPixel(int x, int y) const;
-    void SetPixel(int x, int y, TColor color);
+    TColor GetPixel(int x, int y) const override;
+    void SetPixel(int x, int y, TColor color) override;
 
     // The raw value stored for a colour, and the colour a raw value reads as.
     // Bulk operations use these to give exactly what pixel-by-pixel access
     // would.
-    std::uint32_t Encode(TColor color) const;
+    std::uint32_t Encode(TColor color) const override;
     TColor Decode(std::uint32_t raw) const;
-    std::uint32_t RawPixel(int x, int y) const;     // inside only
-    void SetRawPixel(int x, int y, std::uint32_t raw);  // inside only, no notification
+    std::uint32_t RawPixel(int x, int y) const;                  // inside only
+    void SetRawPixel(int x, int y, std::uint32_t raw) override;  // inside only, no notification
     // Whether every pixel is still the white of a new bitmap and no memory is
-    // taken for it yet.
-    bool IsUniformWhite() const { return lazyWhite_; }
+    // taken for it yet: a state of the storage, not a look at the pixels (a
+    // bitmap painted white is not).
+    bool IsUnallocatedWhite() const override { return unallocatedWhite_; }
 
     // For bulk writers: call after changing pixels through ScanLine or
     // SetRawPixel. Drops a kept RLE file and tells the owner.
-    void Modified(const TRect& area);
+    void NotifyPixelsChanged(const TRect& area) override;
 
     // A bitmap read from a run-length-compressed file saves those bytes until
     // its first change.
@@ -119,22 +123,26 @@ public:
 
     void AssignTo(TBitmap& target) const override;
     void LoadFromBytes(FileBytes&& bytes) override;
-    void ReadFromFile(const std::string& name) override;
+    void LoadFromFile(const std::string& name) override;
     void Paint(const TRect& area, ArgbTarget target) const override;
     void SaveToSink(ByteSink& sink) const override;
 
-    std::size_t NearestIndex(TColor color) const;
+    // The colour-table index whose colour is nearest to `color`. Remembers
+    // the last answer, since runs of one colour are the rule.
+    std::size_t CachedNearestIndex(TColor color) const;
 
 private:
-    void Materialize();
-    std::size_t IndexOfNearest(TColor color) const;
+    // Gives an unallocated white bitmap its memory, all white.
+    void AllocateWhitePixels();
+    // The search behind CachedNearestIndex, every time.
+    std::size_t SearchNearestIndex(TColor color) const;
 
     int width_ = 0;
     int height_ = 0;
     std::size_t stride_ = 0;
     DibFormat format_;
     LargeBuffer pixels_;
-    bool lazyWhite_ = false;
+    bool unallocatedWhite_ = false;
     std::vector<std::uint8_t> originalFile_;
     std::unique_ptr<TCanvas> canvas_;
     mutable TColor lastNearestColor_ = clInvalidColor;

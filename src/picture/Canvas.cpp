@@ -5,12 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "picture/Bitmap.h"
 
-TCanvas::PixelRef::operator TColor() const { return canvas_.bitmap_.GetPixel(x_, y_); }
+TCanvas::PixelRef::operator TColor() const { return canvas_.pixels_.GetPixel(x_, y_); }
 
 TCanvas::PixelRef& TCanvas::PixelRef::operator=(TColor color) {
-    canvas_.bitmap_.SetPixel(x_, y_, color);
+    canvas_.pixels_.SetPixel(x_, y_, color);
     return *this;
 }
 
@@ -86,51 +85,51 @@ LineSpan LineSpan::Clip(TPoint from, TPoint to, int width, int height) {
 
 void TCanvas::LineTo(int x, int y) {
     const TPoint from = penPos_, to{x, y};
-    const LineSpan span = LineSpan::Clip(from, to, bitmap_.Width(), bitmap_.Height());
+    const LineSpan span = LineSpan::Clip(from, to, pixels_.Width(), pixels_.Height());
     const std::int64_t phase = dotPhase_;
     penPos_ = to;
     dotPhase_ = (dotPhase_ + span.steps) % kDotPeriod;
     if (span.first >= span.last) return;
 
-    const std::uint32_t penRaw = bitmap_.Encode(Pen.Color);
+    const std::uint32_t penRaw = pixels_.Encode(Pen.Color);
     // The gaps of a dotted line take the brush colour: the canvas draws with
     // an opaque background.
-    const std::uint32_t gapRaw = bitmap_.Encode(Brush.Color);
+    const std::uint32_t gapRaw = pixels_.Encode(Brush.Color);
     TRect changed;
     for (std::int64_t i = span.first; i < span.last; ++i) {
         const TPoint p = span.Point(i);
         const bool dot = Pen.Style == psSolid || (phase + i) % kDotPeriod < kDotOn;
-        bitmap_.SetRawPixel(p.X, p.Y, dot ? penRaw : gapRaw);
+        pixels_.SetRawPixel(p.X, p.Y, dot ? penRaw : gapRaw);
         changed = changed.Union(TRect{p.X, p.Y, p.X + 1, p.Y + 1});
     }
-    bitmap_.Modified(changed);
+    pixels_.NotifyPixelsChanged(changed);
 }
 
 void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
     if (graphic.Empty()) return;
     const TRect target =
-        TRect{x, y, int(std::min<std::int64_t>(std::int64_t(x) + graphic.Width(), bitmap_.Width())),
-              int(std::min<std::int64_t>(std::int64_t(y) + graphic.Height(), bitmap_.Height()))}
-            .Intersect(TRect{0, 0, bitmap_.Width(), bitmap_.Height()});
+        TRect{x, y, int(std::min<std::int64_t>(std::int64_t(x) + graphic.Width(), pixels_.Width())),
+              int(std::min<std::int64_t>(std::int64_t(y) + graphic.Height(), pixels_.Height()))}
+            .Intersect(TRect{0, 0, pixels_.Width(), pixels_.Height()});
     if (target.IsEmpty()) return;
     const int sx = target.Left - x, sy = target.Top - y;
 
-    if (const auto* source = dynamic_cast<const TBitmap*>(&graphic)) {
-        if (source->IsUniformWhite() && bitmap_.BitCount() == 24) {
+    if (const auto* source = dynamic_cast<const PixelTarget*>(&graphic)) {
+        if (source->IsUnallocatedWhite() && pixels_.BitCount() == 24) {
             for (int row = target.Top; row < target.Bottom; ++row)
-                std::memset(bitmap_.ScanLine(row) + 3 * std::size_t(target.Left), 0xFF, 3 * std::size_t(target.Width()));
-        } else if (source->BitCount() == 24 && bitmap_.BitCount() == 24 && source != &bitmap_) {
+                std::memset(pixels_.ScanLine(row) + 3 * std::size_t(target.Left), 0xFF, 3 * std::size_t(target.Width()));
+        } else if (source->BitCount() == 24 && pixels_.BitCount() == 24 && source != &pixels_) {
             for (int row = target.Top; row < target.Bottom; ++row)
-                std::memcpy(bitmap_.ScanLine(row) + 3 * std::size_t(target.Left),
+                std::memcpy(pixels_.ScanLine(row) + 3 * std::size_t(target.Left),
                             source->ScanLine(sy + row - target.Top) + 3 * std::size_t(sx),
                             3 * std::size_t(target.Width()));
         } else {
             for (int row = target.Top; row < target.Bottom; ++row)
                 for (int col = target.Left; col < target.Right; ++col)
-                    bitmap_.SetRawPixel(col, row,
-                                        bitmap_.Encode(source->GetPixel(sx + col - target.Left, sy + row - target.Top)));
+                    pixels_.SetRawPixel(col, row,
+                                        pixels_.Encode(source->GetPixel(sx + col - target.Left, sy + row - target.Top)));
         }
-        bitmap_.Modified(target);
+        pixels_.NotifyPixelsChanged(target);
         return;
     }
 
@@ -145,15 +144,15 @@ void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
             if (a == 0) continue;
             std::uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
             if (a != 255) {
-                const TColor under = bitmap_.GetPixel(col, row);
+                const TColor under = pixels_.GetPixel(col, row);
                 r += (RedOf(under) * (255 - a) + 127) / 255;
                 g += (GreenOf(under) * (255 - a) + 127) / 255;
                 b += (BlueOf(under) * (255 - a) + 127) / 255;
             }
-            bitmap_.SetRawPixel(col, row,
-                                bitmap_.Encode(RGBColor(std::uint8_t(std::min(r, 255u)), std::uint8_t(std::min(g, 255u)),
+            pixels_.SetRawPixel(col, row,
+                                pixels_.Encode(RGBColor(std::uint8_t(std::min(r, 255u)), std::uint8_t(std::min(g, 255u)),
                                                         std::uint8_t(std::min(b, 255u)))));
         }
     }
-    bitmap_.Modified(target);
+    pixels_.NotifyPixelsChanged(target);
 }

@@ -7,20 +7,45 @@
 
 class TBitmap;
 
+// The pixels a canvas draws on: those of one bitmap, which implements this.
+// The canvas knows the bitmap through nothing else, so neither needs the
+// other's code. Coordinates and rows given to the raw calls lie inside.
+class PixelTarget {
+public:
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual int BitCount() const = 0;
+    // By the picture rules: outside reads clInvalidColor, a write does nothing.
+    virtual TColor GetPixel(int x, int y) const = 0;
+    virtual void SetPixel(int x, int y, TColor color) = 0;
+    // The raw value stored for a colour; writing it changes one pixel without
+    // a notification.
+    virtual std::uint32_t Encode(TColor color) const = 0;
+    virtual void SetRawPixel(int x, int y, std::uint32_t raw) = 0;
+    virtual std::uint8_t* ScanLine(int y) = 0;
+    virtual const std::uint8_t* ScanLine(int y) const = 0;
+    // Whether every pixel is still the white of a new bitmap, with no memory
+    // taken for it.
+    virtual bool IsUnallocatedWhite() const = 0;
+    // Tells the owner which pixels the raw writes changed.
+    virtual void NotifyPixelsChanged(const TRect& area) = 0;
+
+protected:
+    ~PixelTarget() = default;
+};
+
+// The canvas draws with one pen mode (copy) and one brush style (solid), so
+// neither is a setting.
 enum TPenStyle { psSolid, psDot };
-enum TPenMode { pmCopy };
-enum TBrushStyle { bsSolid };
 
 struct TPen {
     TPenStyle Style = psSolid;
     TColor Color = clBlack;
     int Width = 1;
-    TPenMode Mode = pmCopy;
 };
 
 struct TBrush {
     TColor Color = clWhite;
-    TBrushStyle Style = bsSolid;
 };
 
 struct TPoint {
@@ -62,7 +87,8 @@ public:
         TCanvas& canvas_;
     };
 
-    explicit TCanvas(TBitmap& bitmap) : bitmap_(bitmap) {}
+    // The canvas of `bitmap`, drawing on `pixels`, which are the bitmap's own.
+    TCanvas(TBitmap& bitmap, PixelTarget& pixels) : bitmap_(bitmap), pixels_(pixels) {}
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
@@ -85,6 +111,7 @@ public:
 
 private:
     TBitmap& bitmap_;
+    PixelTarget& pixels_;
     TPoint penPos_;
     // How far into the dot pattern the pen is; a pattern runs on from one
     // LineTo to the next and starts afresh at MoveTo.

@@ -69,6 +69,7 @@ inline constexpr const char* kStreamWrite = "Stream write error";
 inline constexpr const char* kBitmapInvalid = "Bitmap image is not valid";
 inline constexpr const char* kIconInvalid = "Icon image is not valid";
 inline constexpr const char* kMetafileInvalid = "Metafile is not valid";
+inline constexpr const char* kNoMemoryForPicture = "Not enough memory for the picture";
 inline std::string CannotOpenFile(const std::string& name) { return "Cannot open file " + name; }
 inline std::string CannotCreateFile(const std::string& name) { return "Cannot create file " + name; }
 inline std::string UnknownExtension(const std::string& ext) { return "Unknown picture file extension (." + ext + ")"; }

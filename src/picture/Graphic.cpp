@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "picture/Exceptions.h"
-#include "io/Files.h"
 
 TRect TRect::Intersect(const TRect& o) const {
     TRect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right), std::min(Bottom, o.Bottom)};
@@ -19,4 +18,4 @@ TRect TRect::Union(const TRect& o) const {
 
 void TGraphic::AssignTo(TBitmap&) const { throw EInvalidOperation("Cannot turn this picture into a bitmap"); }
 
-void TGraphic::ReadFromFile(const std::string& name) { LoadFromBytes(ReadWholeFile(name)); }
+void TGraphic::LoadFromFile(const std::string& name) { LoadFromBytes(ReadWholeFile(name, WholeFileLimit())); }

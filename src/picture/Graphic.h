@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "io/ByteSink.h"
 #include "picture/Color.h"
+#include "picture/PictureFiles.h"
 
 // Half-open rectangle: Left <= x < Right, Top <= y < Bottom.
 struct TRect {
@@ -31,7 +31,6 @@ struct ArgbTarget {
 };
 
 class TBitmap;
-class FileBytes;
 
 // The base of everything a picture can hold: a bitmap, a JPEG image, an icon
 // or a metafile.
@@ -54,8 +53,10 @@ public:
     virtual void LoadFromBytes(FileBytes&& bytes) = 0;
 
     // Reads the graphic from the named file: by default the file read whole
-    // (EFOpenError when it cannot be opened) and given to LoadFromBytes.
-    virtual void ReadFromFile(const std::string& name);
+    // (EFOpenError when it cannot be opened) and given to LoadFromBytes. A
+    // file larger than WholeFileLimit() allows is refused from its size,
+    // before anything is read.
+    virtual void LoadFromFile(const std::string& name);
 
     // Writes the graphic in its own file format.
     virtual void SaveToSink(ByteSink& sink) const = 0;
@@ -69,6 +70,9 @@ public:
 
 protected:
     TGraphic() = default;
+    // The largest file LoadFromFile reads whole for this kind, and its
+    // refusal of a larger one. By default: no limit but memory.
+    virtual FileSizeLimit WholeFileLimit() const { return {}; }
     void Changed(const TRect& area) const {
         if (OnChange && !area.IsEmpty()) OnChange(area);
     }

@@ -4,25 +4,25 @@
 #include <cctype>
 #include <string_view>
 
-#include "io/Files.h"
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
+#include "picture/PictureFiles.h"
 
 namespace {
-std::vector<PictureFormat>& Formats() {
+std::vector<PictureFormat>& FormatRegistry() {
     static std::vector<PictureFormat> formats;
     return formats;
 }
 }  // namespace
 
 void RegisterPictureFormat(const PictureFormat& format) {
-    auto& formats = Formats();
+    auto& formats = FormatRegistry();
     for (const PictureFormat& known : formats)
         if (std::string_view(known.extension) == format.extension) return;
     formats.push_back(format);
 }
 
-const std::vector<PictureFormat>& RegisteredFormats() { return Formats(); }
+const std::vector<PictureFormat>& RegisteredFormats() { return FormatRegistry(); }
 
 std::string ExtensionOf(const std::string& fileName) {
     const auto slash = fileName.find_last_of('/');
@@ -34,7 +34,7 @@ std::string ExtensionOf(const std::string& fileName) {
 TPicture::TPicture() = default;
 TPicture::~TPicture() = default;
 
-void TPicture::Attach() {
+void TPicture::ForwardGraphicChanges() {
     if (!graphic_) return;
     graphic_->OnChange = [this](const TRect& area) {
         if (OnChange) OnChange(area);
@@ -43,7 +43,7 @@ void TPicture::Attach() {
 
 void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
     graphic_ = std::move(graphic);
-    Attach();
+    ForwardGraphicChanges();
     if (OnChange) OnChange(TGraphic::kEverything);
 }
 
@@ -65,7 +65,7 @@ void TPicture::LoadFromFile(const std::string& fileName) {
     if (format == formats.end()) throw EInvalidGraphic(messages::UnknownExtension(ext));
 
     std::unique_ptr<TGraphic> graphic = format->make();
-    graphic->ReadFromFile(fileName);
+    graphic->LoadFromFile(fileName);
     SetGraphic(std::move(graphic));
 }
 

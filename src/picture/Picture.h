@@ -57,7 +57,7 @@ public:
     std::function<void(const TRect&)> OnChange;
 
 private:
-    void Attach();
+    void ForwardGraphicChanges();
 
     std::unique_ptr<TGraphic> graphic_;
 };

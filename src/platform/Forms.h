@@ -19,7 +19,7 @@ public:
     TFormCanvas& operator=(const TFormCanvas&) = delete;
 
     TFont Font;
-    TBrush Brush{clBtnFace, bsSolid};
+    TBrush Brush{clBtnFace};
 
     // Draws `text` (UTF-8) with its top-left corner at (x, y) of the client
     // area, its character cells filled with the brush colour.

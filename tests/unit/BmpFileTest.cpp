@@ -346,4 +346,27 @@ TEST_F(BmpFailedSave, DiskFullHalfway) {
     ExpectOldFileAlone();
 }
 
+// Over its file-size limit a process gets SIGXFSZ, whose default action ends
+// it without a word. A save must fail as a short write does instead. Run in
+// a child process with that default action, so that a save that lets the
+// signal through ends only the child.
+TEST_F(BmpFailedSave, OverTheFileSizeLimitWithTheSignalsDefaultAction) {
+    TBitmap* big = picture_.Bitmap();
+    big->SetSize(300, 300);  // 270 KB of pixels
+    big->SetPixel(1, 1, clBlack);
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limited{};
+            getrlimit(RLIMIT_FSIZE, &limited);
+            limited.rlim_cur = 100000;
+            setrlimit(RLIMIT_FSIZE, &limited);
+            const std::string message = MessageOf<EWriteError>([&] { picture_.SaveToFile(Target()); });
+            std::fprintf(stderr, "saving failed with: %s\n", message.c_str());
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "saving failed with: Stream write error");
+    ExpectOldFileAlone();
+}
+
 }  // namespace

@@ -16,7 +16,7 @@
 
 #include "picture/Bitmap.h"
 #include "formats/bmp/BmpCodec.h"
-#include "io/Files.h"
+#include "picture/PictureFiles.h"
 
 namespace bmptest {
 

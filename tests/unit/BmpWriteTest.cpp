@@ -105,7 +105,7 @@ TEST(BmpWrite, EmptyAndNeverDrawnBitmaps) {
     TBitmap white;
     white.SetSize(5, 3);
     const std::vector<std::uint8_t> bytes = Write(white);
-    EXPECT_TRUE(white.IsUniformWhite());  // saving takes no pixel memory
+    EXPECT_TRUE(white.IsUnallocatedWhite());  // saving takes no pixel memory
     const auto back = Read(bytes);
     EXPECT_EQ(back->BitCount(), DibFormat::Display().bitCount);
     for (int y = 0; y < 3; ++y)

@@ -34,9 +34,7 @@ TEST(Canvas, ANewCanvasHasTheDefaults) {
     EXPECT_EQ(c->Pen.Style, psSolid);
     EXPECT_EQ(c->Pen.Color, clBlack);
     EXPECT_EQ(c->Pen.Width, 1);
-    EXPECT_EQ(c->Pen.Mode, pmCopy);
     EXPECT_EQ(c->Brush.Color, clWhite);
-    EXPECT_EQ(c->Brush.Style, bsSolid);
     EXPECT_EQ(c->PenPos(), (TPoint{0, 0}));
     EXPECT_EQ(b.Canvas(), c) << "a bitmap keeps its canvas";
 }
@@ -108,20 +106,38 @@ TEST(LineTo, ClipsToTheBitmapExactlyWhereTheWholeLineWouldPass) {
 }
 
 TEST(LineTo, FarOutsideCoordinatesAreClippedWithoutWalkingThem) {
-    auto bOwner = Filled(50, 40, clWhite);
-    TBitmap& b = *bOwner;
-    TCanvas* c = b.Canvas();
-    c->MoveTo(-2'000'000'000, 5);
-    c->LineTo(2'000'000'000, 5);
-    EXPECT_EQ(PixelsOf(b, clBlack).size(), 50u);
-    c->MoveTo(-2'000'000'000, -2'000'000'000);
-    c->LineTo(2'000'000'000, 2'000'000'000);
-    for (int i = 0; i < 40; ++i) EXPECT_EQ(b.GetPixel(i, i), clBlack) << i;
-    c->MoveTo(2'147'483'647, -2'147'483'647 - 1);
-    c->LineTo(-2'147'483'647 - 1, 2'147'483'647);  // across, as far as int goes
-    c->MoveTo(-100, -100);
-    c->LineTo(-50, 300);  // never inside
-    EXPECT_EQ(c->PenPos(), (TPoint{-50, 300}));
+    // The part of the line that is walked is the clipped span: only the steps
+    // that land inside, found without stepping through the billions outside.
+    // Each case states that span exactly, and the line drawn is its pixels.
+    constexpr int kMin = -2'147'483'647 - 1, kMax = 2'147'483'647;
+    struct Case {
+        TPoint from, to;
+        std::int64_t steps, first, last;  // the whole line, and the steps inside
+    };
+    const Case cases[] = {
+        {{-2'000'000'000, 5}, {2'000'000'000, 5}, 4'000'000'000, 2'000'000'000, 2'000'000'050},
+        {{-2'000'000'000, -2'000'000'000}, {2'000'000'000, 2'000'000'000}, 4'000'000'000, 2'000'000'000,
+         2'000'000'040},
+        {{2'000'000'000, 7}, {-2'000'000'000, 7}, 4'000'000'000, 1'999'999'951, 2'000'000'001},
+        {{-100, -100}, {-50, 300}, 400, 0, 0},  // never inside
+        {{kMax, kMin}, {kMin, kMax}, std::int64_t(kMax) - kMin, 0, 0},  // as far as int goes, never inside
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.from.X << "," << k.from.Y << " -> " << k.to.X << "," << k.to.Y);
+        const LineSpan span = LineSpan::Clip(k.from, k.to, 50, 40);
+        EXPECT_EQ(span.steps, k.steps);
+        EXPECT_EQ(span.first, k.first);
+        EXPECT_EQ(span.last, k.last);
+        std::set<Pixel> expected;
+        for (std::int64_t i = span.first; i < span.last; ++i) expected.insert({span.Point(i).X, span.Point(i).Y});
+
+        auto bOwner = Filled(50, 40, clWhite);
+        TCanvas* c = bOwner->Canvas();
+        c->MoveTo(k.from.X, k.from.Y);
+        c->LineTo(k.to.X, k.to.Y);
+        EXPECT_EQ(PixelsOf(*bOwner, clBlack), expected);
+        EXPECT_EQ(c->PenPos(), k.to);
+    }
 }
 
 TEST(LineTo, DottedLinesPaintTheirGapsInTheBrushColour) {

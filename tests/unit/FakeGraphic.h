@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/Files.h"
+#include "picture/PictureFiles.h"
 #include "picture/Graphic.h"
 
 // A graphic that is not a bitmap, standing in for a JPEG image, an icon or a

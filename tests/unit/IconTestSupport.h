@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "io/Files.h"
+#include "picture/PictureFiles.h"
 #include "formats/ico/Icon.h"
 
 namespace icontest {
@@ -18,7 +18,7 @@ inline std::vector<std::uint8_t> ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void Load(TIcon& icon, const std::vector<std::uint8_t>& bytes) { icon.LoadFromBytes(FileBytes::Copy(bytes)); }
+inline void Load(TIcon& icon, const std::vector<std::uint8_t>& bytes) { icon.LoadFromBytes(CopyFileBytes(bytes)); }
 
 // The whole icon as the window would get it: premultiplied 0xAARRGGBB.
 inline std::vector<std::uint32_t> Render(const TIcon& icon) {

@@ -28,7 +28,7 @@ std::unique_ptr<TJPEGImage> LoadJpeg(const std::string& file) {
 
 std::unique_ptr<TJPEGImage> LoadJpegBytes(const Bytes& bytes) {
     auto jpeg = std::make_unique<TJPEGImage>();
-    jpeg->LoadFromBytes(FileBytes::Copy(bytes));
+    jpeg->LoadFromBytes(CopyFileBytes(bytes));
     return jpeg;
 }
 

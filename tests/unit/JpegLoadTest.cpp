@@ -46,7 +46,7 @@ Bytes TinyBmp() {
 std::string LoadFailure(const Bytes& bytes) {
     TJPEGImage jpeg;
     try {
-        jpeg.LoadFromBytes(FileBytes::Copy(bytes));
+        jpeg.LoadFromBytes(CopyFileBytes(bytes));
     } catch (const EJPEG& e) {
         return e.Message();
     }
@@ -97,7 +97,7 @@ TEST(JpegLoad, PictureAtThePixelLimitLoads) {
     Bytes j = EncodeJpeg(16, 16, 3, false);
     SetFrameSize(j, 12000, 15000);
     TJPEGImage jpeg;
-    jpeg.LoadFromBytes(FileBytes::Copy(j));
+    jpeg.LoadFromBytes(CopyFileBytes(j));
     EXPECT_EQ(jpeg.Width(), 12000);
     EXPECT_EQ(jpeg.Height(), 15000);
 }
@@ -125,7 +125,7 @@ TEST_F(JpegFiles, MissingFileCannotBeOpened) {
 TEST(JpegLoad, FailedLoadKeepsTheImage) {
     TJPEGImage jpeg;
     jpeg.LoadFromFile(DataPath("testorig.jpg"));
-    EXPECT_THROW(jpeg.LoadFromBytes(FileBytes::Copy(TinyBmp())), EJPEG);
+    EXPECT_THROW(jpeg.LoadFromBytes(CopyFileBytes(TinyBmp())), EJPEG);
     EXPECT_EQ(jpeg.Width(), 227);
     EXPECT_EQ(jpeg.Height(), 149);
     MemorySink sink;

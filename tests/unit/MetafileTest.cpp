@@ -17,7 +17,7 @@
 #include <QPainter>
 
 #include "picture/Exceptions.h"
-#include "io/Files.h"
+#include "picture/PictureFiles.h"
 #include "picture/ImageView.h"
 #include "formats/metafile/Metafile.h"
 #include "formats/metafile/MetafileFormat.h"
@@ -423,7 +423,7 @@ TEST_F(MetafileDrawing, SurvivesSpoiledBytes) {
             bad[i] ^= 0xFF;
             TMetafile m;
             try {
-                m.LoadFromBytes(FileBytes::Copy(bad));
+                m.LoadFromBytes(CopyFileBytes(bad));
             } catch (const EInvalidGraphic& e) {
                 ASSERT_EQ(e.Message(), "Metafile is not valid");
                 ++refused;

@@ -18,7 +18,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "io/Files.h"
+#include "picture/PictureFiles.h"
 #include "picture/Exceptions.h"
 #include "formats/metafile/Metafile.h"
 
@@ -163,7 +163,7 @@ inline Bytes MakeWmf(const std::vector<Bytes>& records, std::int16_t right = 96,
 
 inline std::unique_ptr<TMetafile> Load(const Bytes& bytes) {
     auto m = std::make_unique<TMetafile>();
-    m->LoadFromBytes(FileBytes::Copy(bytes));
+    m->LoadFromBytes(CopyFileBytes(bytes));
     return m;
 }
 
@@ -205,7 +205,7 @@ inline double MeanDifference(const QImage& picture, const QImage& reference) {
 inline void ExpectInvalid(const Bytes& bytes) {
     TMetafile m;
     try {
-        m.LoadFromBytes(FileBytes::Copy(bytes));
+        m.LoadFromBytes(CopyFileBytes(bytes));
         ADD_FAILURE() << "loaded";
     } catch (const EInvalidGraphic& e) {
         EXPECT_EQ(e.Message(), "Metafile is not valid");

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "picture/Exceptions.h"
-#include "io/Files.h"
+#include "picture/PictureFiles.h"
 
 // The Windows BMP format as Microsoft documents it (BITMAPFILEHEADER,
 // BITMAPCOREHEADER, BITMAPINFOHEADER, BITMAPV4HEADER, BITMAPV5HEADER), plus
@@ -602,13 +602,13 @@ void WriteBmp(const TBitmap& bitmap, ByteSink& sink) {
     // A bitmap that was never drawn on has no pixel memory yet: every row is
     // the same white row.
     TBitmap whiteRow;
-    if (bitmap.IsUniformWhite()) {
+    if (bitmap.IsUnallocatedWhite()) {
         whiteRow.Allocate(int(width), 1, f);
         const std::uint32_t raw = bitmap.RawPixel(0, 0);
         for (int x = 0; x < int(width); ++x) whiteRow.SetRawPixel(x, 0, raw);
     }
     auto rowAt = [&](std::uint32_t y) -> const std::uint8_t* {
-        return bitmap.IsUniformWhite() ? std::as_const(whiteRow).ScanLine(0) : bitmap.ScanLine(int(y));
+        return bitmap.IsUnallocatedWhite() ? std::as_const(whiteRow).ScanLine(0) : bitmap.ScanLine(int(y));
     };
 
     if (clean) {

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "io/Files.h"
+#include "picture/Exceptions.h"
 #include "picture/Graphic.h"
+#include "picture/PictureFiles.h"
 
 // An icon file (.ico): shown only, saved as the bytes it was loaded from.
 //
@@ -18,6 +19,15 @@ public:
     // stop at 256; 1024 leaves room for the large ones some systems use, and
     // keeps a hostile file from making us allocate more than 4 MiB of pixels.
     static constexpr int kMaxSide = 1024;
+    // The largest icon file read; a larger one is refused from its size as
+    // "Icon image is not valid", before it is read. One image of kMaxSide
+    // square takes about 4.3 MB as a 32-bit bitmap with its mask, 8.4 MB as
+    // a PNG of 16-bit channels stored without compression; a full set of
+    // the usual sizes (16 to 256) in every depth takes under 3 MB. 64 MiB
+    // holds such a set and seven images of the largest size besides. The
+    // directory could name 65,535 images, but a file of one picture in its
+    // sizes needs no more than a handful of large ones.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t(64) << 20;
 
     TIcon();
     ~TIcon() override;
@@ -30,6 +40,11 @@ public:
     void Paint(const TRect& area, ArgbTarget target) const override;
     // Writes exactly the bytes the icon was loaded from.
     void SaveToSink(ByteSink& sink) const override;
+
+protected:
+    FileSizeLimit WholeFileLimit() const override {
+        return {kMaxFileBytes, std::make_exception_ptr(EInvalidGraphic(messages::kIconInvalid))};
+    }
 
 private:
     FileBytes data_;

@@ -185,7 +185,9 @@ private:
 TJPEGImage::TJPEGImage() = default;
 TJPEGImage::~TJPEGImage() = default;
 
-void TJPEGImage::LoadFromFile(const std::string& name) { LoadFromBytes(ReadWholeFile(name)); }
+FileSizeLimit TJPEGImage::WholeFileLimit() const {
+    return {kMaxFileBytes, std::make_exception_ptr(EJPEG(messages::JpegError(JERR_IMAGE_TOO_BIG)))};
+}
 
 void TJPEGImage::LoadFromBytes(FileBytes&& bytes) {
     int width = 0, height = 0;

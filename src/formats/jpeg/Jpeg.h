@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "io/Files.h"
+#include "picture/PictureFiles.h"
 #include "picture/Graphic.h"
 
 // A JPEG file held whole in memory. Loading reads only its header; the pixels
@@ -31,15 +31,23 @@ public:
     //   of thousands of empty scans would otherwise make each of them walk
     //   the whole picture.
     static constexpr int kMaxScans = 500;
+    // - a file larger than this is refused from its size, before it is read:
+    //   JERR_IMAGE_TOO_BIG, the refusal of a picture too large to show. The
+    //   largest picture we decode has kMaxPixels pixels of at most four
+    //   samples (CMYK); an encoder at its highest quality writes even noise
+    //   in less than those raw samples (0.97 of them for 4:4:4 colour noise at
+    //   quality 100), so a larger file is no picture we could show. Held in
+    //   memory beside the decoded bitmap and libjpeg's buffers, it also keeps
+    //   all three under 2.5 GB.
+    static constexpr std::uint64_t kMaxFileBytes = kMaxPixels * 4;
 
     TJPEGImage();
     ~TJPEGImage() override;
 
-    // Reads the file as JPEG whatever its name. EFOpenError when it cannot be
-    // opened, EJPEG ("JPEG error #<code>") when libjpeg refuses its header.
-    // A file of 0 bytes is an empty image. A failure leaves this image as it
-    // was.
-    void LoadFromFile(const std::string& name);
+    // LoadFromFile reads the file as JPEG whatever its name. EFOpenError when
+    // it cannot be opened, EJPEG ("JPEG error #<code>") when libjpeg refuses
+    // its header. A file of 0 bytes is an empty image. A failure leaves this
+    // image as it was.
     void LoadFromBytes(FileBytes&& bytes) override;
 
     int Width() const override { return width_; }
@@ -54,6 +62,9 @@ public:
     void Paint(const TRect& area, ArgbTarget target) const override;
     // Writes the bytes it was loaded from, unchanged.
     void SaveToSink(ByteSink& sink) const override;
+
+protected:
+    FileSizeLimit WholeFileLimit() const override;
 
 private:
     // Decodes the whole picture into `out`, a bitmap nobody else holds.

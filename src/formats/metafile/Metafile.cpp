@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "formats/metafile/MetafileRender.h"
+#include "picture/Exceptions.h"
 
 TMetafile::TMetafile() = default;
 TMetafile::~TMetafile() = default;
@@ -18,6 +19,10 @@ void TMetafile::LoadFromBytes(FileBytes&& bytes) {
     width_ = layout.width;
     height_ = layout.height;
     rendered_.reset();
+}
+
+FileSizeLimit TMetafile::WholeFileLimit() const {
+    return {kMaxFileBytes, std::make_exception_ptr(EInvalidGraphic(messages::kMetafileInvalid))};
 }
 
 void TMetafile::Paint(const TRect& area, ArgbTarget target) const {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "io/Files.h"
+#include "picture/PictureFiles.h"
 #include "picture/Graphic.h"
 #include "formats/metafile/MetafileFormat.h"
 
@@ -14,6 +14,14 @@ class QImage;
 // Paint, into a cached image.
 class TMetafile : public TGraphic {
 public:
+    // The largest metafile read; a larger one is refused from its size as
+    // "Metafile is not valid", before it is read. Playing stops after a
+    // million records and four million points (32 MB of coordinates), and an
+    // embedded bitmap may have 16 M pixels (64 MiB); 256 MiB holds all the
+    // points and records the player draws together with three bitmaps of the
+    // largest size. Anything more is never drawn.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t(256) << 20;
+
     TMetafile();
     ~TMetafile() override;
 
@@ -22,6 +30,9 @@ public:
     int Height() const override { return height_; }
     void Paint(const TRect& area, ArgbTarget target) const override;
     void SaveToSink(ByteSink& sink) const override;
+
+protected:
+    FileSizeLimit WholeFileLimit() const override;
 
 private:
     FileBytes data_;

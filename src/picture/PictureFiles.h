@@ -1,0 +1,43 @@
+#pragma once
+
+// Files as the picture model uses them: the byte input and output below
+// (io/Files.h), with each failure raised as the error the user sees.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <span>
+#include <string>
+
+#include "io/Files.h"
+
+// Opens a picture file for reading and tells its size. Only regular files
+// count. Fails with EFOpenError ("Cannot open file <name>").
+FileHandle OpenForReading(const std::string& name, std::uint64_t& size);
+
+// How large a file a reader takes whole, and what a larger one fails with:
+// the reader's own refusal, so that the user reads the message the format
+// gives any file that holds no picture it can show.
+struct FileSizeLimit {
+    std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max();
+    std::exception_ptr refusal;  // thrown for a larger file; needed when maxBytes is finite
+};
+
+// Reads a file whole. Fails with EFOpenError ("Cannot open file <name>") when
+// it cannot be opened, EReadError when reading it fails, EOutOfResources
+// when the memory cannot be had, and with `limit.refusal` when the file is
+// larger than `limit.maxBytes`, found from its size before anything is read.
+FileBytes ReadWholeFile(const std::string& name, const FileSizeLimit& limit);
+FileBytes ReadWholeFile(const std::string& name);  // no limit but memory
+
+// Bytes already in memory as a file's (tests, fuzzers). Fails with
+// EOutOfResources when the memory cannot be had.
+FileBytes CopyFileBytes(std::span<const std::uint8_t> bytes);
+
+// Writes a file through `produce` so that the old file survives any failure:
+// the bytes go to a temporary file in the same folder, which replaces the
+// target only once everything was written. Fails with EFCreateError
+// ("Cannot create file <name>") or EWriteError ("Stream write error"), the
+// latter as soon as a write falls short (a full disk, a file-size limit).
+void WriteFileReplacing(const std::string& name, const std::function<void(ByteSink&)>& produce);
