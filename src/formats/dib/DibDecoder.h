@@ -18,6 +18,10 @@
 //
 // Failures come back as values (DibFault); each caller words them: a BMP file
 // with its two messages, an icon with its one, a metafile by drawing nothing.
+//
+// Layering: formats/dib sits beside the formats that contain a DIB (bmp, ico,
+// metafile), which include it; it knows only the byte reader (io) and the
+// pixel formats of the model (picture), and raises no error of its own.
 
 namespace dib {
 
