@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "picture/Bitmap.h"
 #include "picture/Picture.h"
@@ -135,6 +136,43 @@ void LoadBmpPeakMemory(benchmark::State& state) {
     state.counters["bitmap_MB"] = double(PixelBytes()) / mb;
     state.counters["file_MB"] = double(std::filesystem::file_size(source)) / mb;
 }
+// Peak memory of opening a run-length-compressed file of 64 MB (a small
+// picture and a long tail after its end code): the bitmap keeps the file's
+// bytes for saving, and that one copy should be all the file costs.
+void LoadRleBmpPeakMemory(benchmark::State& state) {
+    const std::string source = Files().Source() + ".rle.bmp";
+    {
+        constexpr std::uint32_t kSize = 64u << 20, kSide = 100;
+        std::vector<std::uint8_t> b(kSize, 0);
+        auto put32 = [&](std::size_t at, std::uint32_t v) {
+            for (int k = 0; k < 4; ++k) b[at + std::size_t(k)] = std::uint8_t(v >> (8 * k));
+        };
+        b[0] = 'B';
+        b[1] = 'M';
+        put32(2, kSize);
+        put32(10, 14 + 40 + 8);
+        put32(14, 40);
+        put32(18, kSide);
+        put32(22, kSide);
+        put32(26, 1 | (8 << 16));  // planes, bits per pixel
+        put32(30, 1);              // RLE8
+        put32(14 + 40 + 4, 0x00FFFFFF);  // entry 1: white
+        std::size_t at = 14 + 40 + 8;
+        for (std::uint32_t y = 0; y < kSide; ++y, at += 4) put32(at, kSide | (1u << 8));  // a run of white, end of line
+        std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    }
+    long peakKb = -1, baseKb = -1;
+    for (auto _ : state) {
+        TPicture picture;
+        baseKb = ResidentKb("VmRSS:");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        picture.LoadFromFile(source);
+        peakKb = ResidentKb("VmHWM:");
+    }
+    state.counters["peak_over_base_MB"] = double(peakKb - baseKb) / 1024.0;
+    state.counters["file_MB"] = double(std::filesystem::file_size(source)) / (1024.0 * 1024.0);
+    std::filesystem::remove(source);
+}
 }  // namespace
 
 BENCHMARK(MemcpyBmpPixels)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -142,3 +180,4 @@ BENCHMARK(LoadBmp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SaveBmp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SaveBmpReplacing)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadBmpPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(LoadRleBmpPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -8,48 +8,6 @@
 #include "io/Assert.h"
 #include "picture/Exceptions.h"
 
-DibFormat DibFormat::Display() { return DibFormat{}; }
-
-void DibFormat::SetDefaultMasks() {
-    if (bitFields) return;
-    if (bitCount == 16) masks = kMasks555;
-    else if (bitCount == 32) masks = kMasks888;
-    else masks = ChannelMasks{};
-}
-
-std::size_t DibStride(std::int64_t width, int bitCount) {
-    if (width < 0 || bitCount <= 0) return 0;
-    const std::uint64_t bits = std::uint64_t(width) * std::uint64_t(bitCount);
-    if (bits / std::uint64_t(bitCount) != std::uint64_t(width)) return 0;
-    const std::uint64_t bytes = (bits + 31) / 32 * 4;
-    if (bytes > std::numeric_limits<std::size_t>::max() / 2) return 0;
-    return std::size_t(bytes);
-}
-
-ChannelShift ChannelShift::Of(std::uint32_t mask) {
-    ChannelShift c;
-    c.mask = mask;
-    if (mask == 0) return c;
-    c.shift = std::countr_zero(mask);
-    c.bits = std::popcount(mask);
-    return c;
-}
-
-std::uint8_t ChannelShift::Expand(std::uint32_t raw) const {
-    if (bits == 0) return 0;
-    const std::uint64_t max = (bits >= 32) ? 0xFFFFFFFFull : ((1ull << bits) - 1);
-    const std::uint64_t v = (std::uint64_t(raw & mask) >> shift) & max;
-    if (bits == 8) return std::uint8_t(v);
-    return std::uint8_t((v * 255 + max / 2) / max);
-}
-
-std::uint32_t ChannelShift::Compress(std::uint8_t value) const {
-    if (bits == 0) return 0;
-    const std::uint64_t max = (bits >= 32) ? 0xFFFFFFFFull : ((1ull << bits) - 1);
-    const std::uint64_t v = bits == 8 ? value : (std::uint64_t(value) * max + 127) / 255;
-    return std::uint32_t(v << shift) & mask;
-}
-
 TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
 
@@ -87,7 +45,7 @@ void TBitmap::SetSize(int w, int h) {
         height_ = h;
         stride_ = resized.stride_;
     }
-    originalFile_.clear();
+    originalFile_ = FileBytes();
     Changed();
 }
 
@@ -115,7 +73,7 @@ void TBitmap::Allocate(int w, int h, DibFormat format) {
     stride_ = stride;
     format_ = std::move(format);
     unallocatedWhite_ = false;
-    originalFile_.clear();
+    originalFile_ = FileBytes();
     lastNearestColor_ = clInvalidColor;
 }
 
@@ -286,7 +244,7 @@ void TBitmap::SetPixel(int x, int y, TColor color) {
 }
 
 void TBitmap::NotifyPixelsChanged(const TRect& area) {
-    if (!originalFile_.empty()) std::vector<std::uint8_t>().swap(originalFile_);
+    if (!originalFile_.empty()) originalFile_ = FileBytes();
     Changed(area);
 }
 
@@ -378,7 +336,7 @@ void TBitmap::AssignTo(TBitmap& target) const {
     } else if (pixels_.size() > 0) {
         std::memcpy(copy.pixels_.data(), pixels_.data(), pixels_.size());
     }
-    copy.originalFile_ = originalFile_;
+    copy.originalFile_ = CopyFileBytes(originalFile_.span());
     target.TakeOver(std::move(copy));
 }
 

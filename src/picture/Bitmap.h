@@ -7,50 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "picture/PictureFiles.h"
 #include "io/LargeBuffer.h"
 #include "picture/Canvas.h"
 #include "picture/Graphic.h"
-
-// Which BMP header a bitmap is saved with: the 12-byte core header for a
-// bitmap that came from such a file, the 40-byte information header otherwise.
-enum class BmpHeaderKind { Core, Info };
-
-struct ChannelMasks {
-    std::uint32_t red = 0;
-    std::uint32_t green = 0;
-    std::uint32_t blue = 0;
-    std::uint32_t alpha = 0;
-    bool operator==(const ChannelMasks&) const = default;
-};
-
-inline constexpr ChannelMasks kMasks555{0x7C00, 0x03E0, 0x001F, 0};
-inline constexpr ChannelMasks kMasks565{0xF800, 0x07E0, 0x001F, 0};
-inline constexpr ChannelMasks kMasks888{0x00FF0000, 0x0000FF00, 0x000000FF, 0};
-
-// How a bitmap lays out its pixels: everything a BMP file fixes and a save
-// must write back.
-struct DibFormat {
-    int bitCount = 24;  // 1, 2, 4, 8, 16, 24 or 32
-    // For 8 bits or fewer, the colours the indices name (an index past the end
-    // reads as black). For more bits, an optional table that is only carried
-    // along and written back.
-    std::vector<TColor> colorTable;
-    // 16 and 32 bits: the channel masks in effect. `bitFields` says whether
-    // they are written out as bit-field masks or are the implied defaults.
-    ChannelMasks masks;
-    bool bitFields = false;
-    bool topDown = false;  // the file's rows run top first
-    BmpHeaderKind header = BmpHeaderKind::Info;
-    std::int32_t xPelsPerMeter = 0;
-    std::int32_t yPelsPerMeter = 0;
-    std::uint32_t importantColors = 0;
-
-    // The format new bitmaps take: 24 bits per pixel keeps every colour
-    // exactly and every reader shows the saved files correctly.
-    static DibFormat Display();
-    // Fills in the implied masks for 16 and 32 bits when none were given.
-    void SetDefaultMasks();
-};
+#include "picture/PixelFormat.h"
 
 // A device-independent bitmap. Rows are kept top first in memory, whatever
 // order the file had; `Format().topDown` only decides the order on saving.
@@ -112,8 +73,9 @@ public:
 
     // A bitmap read from a run-length-compressed file saves those bytes until
     // its first change.
-    void KeepOriginalFile(std::vector<std::uint8_t> bytes) { originalFile_ = std::move(bytes); }
-    const std::vector<std::uint8_t>& OriginalFile() const { return originalFile_; }
+    void KeepOriginalFile(FileBytes bytes) { originalFile_ = std::move(bytes); }
+    void KeepOriginalFile(const std::vector<std::uint8_t>& bytes) { originalFile_ = CopyFileBytes(bytes); }
+    std::span<const std::uint8_t> OriginalFile() const { return originalFile_.span(); }
 
     // Makes this bitmap the picture of `source` (a JPEG image decodes here).
     void Assign(const TGraphic& source);
@@ -143,7 +105,7 @@ private:
     DibFormat format_;
     LargeBuffer pixels_;
     bool unallocatedWhite_ = false;
-    std::vector<std::uint8_t> originalFile_;
+    FileBytes originalFile_;
     std::unique_ptr<TCanvas> canvas_;
     mutable TColor lastNearestColor_ = clInvalidColor;
     mutable std::size_t lastNearestIndex_ = 0;
@@ -159,16 +121,3 @@ struct BitmapFileCodec {
     void (*write)(const TBitmap& bitmap, ByteSink& sink) = nullptr;
 };
 void InstallBitmapFileCodec(const BitmapFileCodec& codec);
-
-// Bytes in one row of a bitmap, padded to 4 bytes; 0 when it would overflow.
-std::size_t DibStride(std::int64_t width, int bitCount);
-
-// Channel helpers for masked 16- and 32-bit pixels.
-struct ChannelShift {
-    std::uint32_t mask = 0;
-    int shift = 0;
-    int bits = 0;
-    static ChannelShift Of(std::uint32_t mask);
-    std::uint8_t Expand(std::uint32_t raw) const;  // to 0..255, rounded
-    std::uint32_t Compress(std::uint8_t value) const;  // from 0..255, rounded, in place
-};

@@ -247,7 +247,7 @@ TEST(BmpLoadFromFile, LargeFilesGiveWhatTheirBytesGiveInMemory) {
         ASSERT_EQ(fromFile->Height(), inMemory->Height());
         EXPECT_EQ(fromFile->Format().topDown, inMemory->Format().topDown);
         EXPECT_EQ(fromFile->Format().colorTable, inMemory->Format().colorTable);
-        EXPECT_EQ(fromFile->OriginalFile(), inMemory->OriginalFile());
+        EXPECT_TRUE(std::ranges::equal(fromFile->OriginalFile(), inMemory->OriginalFile()));
         int wrong = 0;
         for (int y = 0; y < inMemory->Height(); ++y)
             for (int x = 0; x < inMemory->Width(); ++x) wrong += fromFile->GetPixel(x, y) != inMemory->GetPixel(x, y);

@@ -104,9 +104,18 @@ TEST(BmpRead, ErrorsAreTheTwoBmpMessages) {
         {"pixel offset past the end", [] { auto f = Plain24(); f.offset = 5000; return f.Build(); }, kRead},
         {"pixel offset inside the header", [] { auto f = Plain24(); f.offset = 40; return f.Build(); }, kInvalid},
         {"pixel offset 0", [] { auto f = Plain24(); f.offset = 0; return f.Build(); }, kInvalid},
-        {"file size field larger than the file", [] { auto f = Plain24(); f.fileSize = 1000; return f.Build(); }, kRead},
+        {"file size field larger than the file", [] { auto f = Plain24(); f.fileSize = 1000; return f.Build(); }, ""},
         {"file size field 0", [] { auto f = Plain24(); f.fileSize = 0; return f.Build(); }, ""},
         {"image size field larger than the file", [] { auto f = Plain24(); f.imageSize = 100000; return f.Build(); },
+         ""},
+        {"image size field of a run-length file larger than the file",
+         [] {
+             auto f = Plain8();
+             f.compression = 1;
+             f.pixels = {4, 1, 0, 1};
+             f.imageSize = 1000;
+             return f.Build();
+         },
          kInvalid},
         {"header size 41",
          [] {
@@ -171,7 +180,7 @@ TEST(BmpRead, ErrorsAreTheTwoBmpMessages) {
              f.yPels = 1;
              return f.Build();
          },
-         kInvalid},
+         ""},
         {"density 1000:1 and unknown densities",
          [] {
              auto f = Plain24();
@@ -180,7 +189,7 @@ TEST(BmpRead, ErrorsAreTheTwoBmpMessages) {
              return f.Build();
          },
          ""},
-        {"index past a short table", [] { auto f = Plain8(); f.pixels = {0, 1, 2, 0}; return f.Build(); }, kInvalid},
+        {"index past a short table", [] { auto f = Plain8(); f.pixels = {0, 1, 2, 0}; return f.Build(); }, ""},
         {"index past a short table in a row's padding only",
          [] {
              auto f = Plain8();
@@ -402,9 +411,13 @@ TEST(BmpRead, TablesShorterOrLongerThanTheDepth) {
     EXPECT_EQ(b->GetPixel(0, 0), clWhite);
     EXPECT_EQ(b->GetPixel(1, 0), clBlack);
     EXPECT_EQ(b->GetPixel(2, 0), clWhite);
-    // The same bytes as 0x56, 0x34, ...: indices the short table cannot name.
-    shortTable.table.back() = 0x123456;
-    EXPECT_EQ(Outcome(shortTable.Build()), kInvalid);
+    // The same bytes as 0x56, 0x34, ...: indices the short table cannot name
+    // read as black.
+    shortTable.table.back() = 0xFF34FF;
+    const auto past = Read(shortTable.Build());
+    EXPECT_EQ(past->Format().colorTable.size(), 2u);
+    EXPECT_EQ(past->GetPixel(0, 0), clBlack);
+    EXPECT_EQ(past->GetPixel(1, 0), clBlack);
 
     // A 1-bit file with a 4-entry table keeps the two an index can name.
     InfoFile longTable;
@@ -417,6 +430,93 @@ TEST(BmpRead, TablesShorterOrLongerThanTheDepth) {
     const auto l = Read(longTable.Build());
     EXPECT_EQ(l->Format().colorTable.size(), 2u);
     EXPECT_EQ(l->GetPixel(0, 0), RGBColor(0, 255, 0));
+}
+
+// Files whose bookkeeping fields are wrong but whose pixels are all there:
+// no pixel depends on those fields, so they open.
+TEST(BmpRead, FilesWithWrongBookkeepingFieldsOpenWithTheirPixels) {
+    struct Readable {
+        const char* what;
+        InfoFile file;
+        int width;
+        std::vector<TColor> pixels;  // top row first
+    };
+    auto with = [](InfoFile f, auto change) {
+        change(f);
+        return f;
+    };
+    const TColor blue = RGBColor(0, 0, 255), green = RGBColor(0, 255, 0), red = RGBColor(255, 0, 0);
+    InfoFile indexed8 = Plain8();  // two entries: black, white
+    indexed8.pixels = {1, 2, 255, 0};
+    InfoFile indexed4 = Plain8();
+    indexed4.bitCount = 4;
+    indexed4.table = {0xFF0000, 0x00FF00, 0x0000FF};  // red, green, blue
+    indexed4.pixels = {0x13, 0xF2, 0, 0};             // 1, 3, 15, 2
+    InfoFile indexed1 = Plain8();
+    indexed1.width = 3;
+    indexed1.bitCount = 1;
+    indexed1.colorsUsed = 1;
+    indexed1.table = {0x0000FF};  // blue; index 1 has no entry
+    indexed1.pixels = {0b01000000, 0, 0, 0};
+    InfoFile rle = Plain8();
+    rle.compression = 1;
+    rle.table = {0xFF0000};
+    rle.pixels = {1, 0, 0, 3, 7, 9, 200, 0, 0, 1};  // a run of red, then 3 literal indices past the table
+    const Readable cases[] = {
+        {"file size field says 2 GB", with(Plain24(), [](InfoFile& f) { f.fileSize = 0x7FFFFFFF; }), 2,
+         {blue, green, red, clWhite}},
+        {"image size field larger than the file", with(Plain24(), [](InfoFile& f) { f.imageSize = 0xFFFFFFF0; }), 2,
+         {blue, green, red, clWhite}},
+        {"resolutions 1 and 100000 pixels per metre",
+         with(Plain24(), [](InfoFile& f) { f.xPels = 1, f.yPels = 100000; }), 2, {blue, green, red, clWhite}},
+        {"8 bits, indices past a 2-entry table", indexed8, 4, {clWhite, clBlack, clBlack, clBlack}},
+        {"4 bits, indices past a 3-entry table", indexed4, 4, {green, clBlack, clBlack, blue}},
+        {"1 bit, a 1-entry table", indexed1, 3, {blue, clBlack, blue}},
+        {"run-length codes naming entries past the table", rle, 4, {red, clBlack, clBlack, clBlack}},
+    };
+    for (const Readable& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TBitmap> b;
+        ASSERT_NO_THROW(b = Read(c.file.Build()));
+        ASSERT_EQ(b->Width(), c.width);
+        std::vector<TColor> got;
+        for (int y = 0; y < b->Height(); ++y)
+            for (int x = 0; x < b->Width(); ++x) got.push_back(b->GetPixel(x, y));
+        EXPECT_EQ(got, c.pixels);
+    }
+}
+
+// Saved again, such a bitmap has fields that tell the truth, and keeps its
+// resolution.
+TEST(BmpRead, WrongBookkeepingFieldsAreWrittenRightOnSaving) {
+    InfoFile f = Plain24();
+    f.fileSize = 0x7FFFFFFF;
+    f.imageSize = 0xFFFFFFF0;
+    f.xPels = 1;
+    f.yPels = 100000;
+    const std::vector<std::uint8_t> saved = Write(*Read(f.Build()));
+    auto u32 = [&](std::size_t at) {
+        return std::uint32_t(saved[at]) | (std::uint32_t(saved[at + 1]) << 8) | (std::uint32_t(saved[at + 2]) << 16) |
+               (std::uint32_t(saved[at + 3]) << 24);
+    };
+    ASSERT_EQ(saved.size(), 14u + 40u + 16u);
+    EXPECT_EQ(u32(2), saved.size());  // file size
+    EXPECT_EQ(u32(14 + 20), 16u);     // image size: two rows of 8 bytes
+    EXPECT_EQ(u32(14 + 24), 1u);
+    EXPECT_EQ(u32(14 + 28), 100000u);
+}
+
+// A bitmap deeper than 8 bits keeps at most 256 entries of an optional
+// table: nothing draws with them, and a file may claim millions.
+TEST(BmpRead, AnOptionalTableIsKeptOnlyUpToAPalettesSize) {
+    InfoFile f = Plain24();
+    f.colorsUsed = 20000;
+    f.table.assign(20000, 0x123456);
+    f.table[255] = 0xABCDEF;
+    const auto b = Read(f.Build());
+    ASSERT_EQ(b->Format().colorTable.size(), 256u);
+    EXPECT_EQ(b->Format().colorTable[255], RGBColor(0xAB, 0xCD, 0xEF));
+    EXPECT_EQ(b->GetPixel(1, 1), clWhite);
 }
 
 // ---- Run-length compression -------------------------------------------------
@@ -485,9 +585,9 @@ TEST(BmpRead, RunLengthCodes) {
         {"code cut in half", Rle8({2, 1, 4}), {}},
         {"delta cut short", Rle8({0, 2, 1}), {}},
         {"absolute run cut short", Rle8({0, 4, 1, 2}), {}},
-        {"index past the table", Rle8({1, 4}), {}},
-        {"RLE4 absolute index past the table", Rle4({0, 3, 0x12, 0x50}), {}},
-        {"RLE4 run's second nibble past the table", Rle4({2, 0x14}), {}},
+        {"index past the table reads as black", Rle8({2, 4, 1, 1, 0, 1}), {K, K, K, K, K, K, K, K, K, K, R, K}},
+        {"RLE4 absolute index past the table", Rle4({0, 3, 0x12, 0x50}), {K, K, K, K, K, K, K, K, R, G, K, K}},
+        {"RLE4 run's second nibble past the table", Rle4({2, 0x14}), {K, K, K, K, K, K, K, K, R, K, K, K}},
     };
     for (const RleCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -509,7 +609,7 @@ TEST(BmpRead, RunLengthCodes) {
 TEST(BmpRead, ACompressedFileIsKeptUntilTheFirstChange) {
     const std::vector<std::uint8_t> bytes = Rle8({4, 1, 0, 1}).Build();
     const auto b = Read(bytes);
-    EXPECT_EQ(b->OriginalFile(), bytes);
+    EXPECT_TRUE(std::ranges::equal(b->OriginalFile(), bytes));
     EXPECT_EQ(Write(*b), bytes);
     EXPECT_EQ(b->Format().header, BmpHeaderKind::Info);
     EXPECT_TRUE(b->Format().colorTable.empty());

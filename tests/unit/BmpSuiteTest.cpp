@@ -163,17 +163,12 @@ struct Bad {
 
 const Bad kBad[] = {
     {"badbitcount.bmp", "Bitmap image is not valid"},
-    {"badbitssize.bmp", "Bitmap image is not valid"},     // image size beyond the file
-    {"baddens1.bmp", "Bitmap image is not valid"},
-    {"baddens2.bmp", "Bitmap image is not valid"},
-    {"badfilesize.bmp", "Stream read error"},             // says it is 2 GB long
     {"badheadersize.bmp", "Bitmap image is not valid"},
     {"badpalettesize.bmp", "Stream read error"},          // ends inside the table it claims
     {"badplanes.bmp", "Bitmap image is not valid"},
     {"badrle.bmp", "Bitmap image is not valid"},
     {"badwidth.bmp", "Bitmap image is not valid"},
-    {"pal8badindex.bmp", "Bitmap image is not valid"},
-    {"reallybig.bmp", "Stream read error"},               // its size field gives it away first
+    {"reallybig.bmp", "Bitmap image is not valid"},       // 3,000,000 x 2,000,000
     {"rletopdown.bmp", "Bitmap image is not valid"},
     {"shortfile.bmp", "Stream read error"},
 };
@@ -184,6 +179,54 @@ TEST(BmpSuite, BadFilesAreRefused) {
         const std::vector<std::uint8_t> bytes = ReadFile(DataPath(std::string("b/") + bad.file));
         EXPECT_EQ(MessageOf<Exception>([&] { Read(bytes); }), bad.message);
     }
+}
+
+// Files of the bad set whose pixels are all there: only fields that no pixel
+// depends on are wrong, so a bitmap can be made and they open.
+TEST(BmpSuite, BadFilesWithAllTheirPixelsOpen) {
+    const char* const pal1Variants[] = {
+        "badbitssize.bmp",  // image size beyond the file
+        "baddens1.bmp",     // 30,000,000 by 3 pixels per metre
+        "baddens2.bmp",
+        "badfilesize.bmp",  // says it is 2 GB long
+    };
+    const Rgba ref = ReadPng(DataPath("ref/pal1.png"));
+    for (const char* file : pal1Variants) {
+        SCOPED_TRACE(file);
+        std::unique_ptr<TBitmap> b;
+        ASSERT_NO_THROW(b = Read(ReadFile(DataPath(std::string("b/") + file))));
+        ASSERT_EQ(b->Width(), ref.width);
+        ASSERT_EQ(b->Height(), ref.height);
+        std::string first;
+        EXPECT_EQ(CountDifferences(*b, ref, 0, &first), 0) << first;
+    }
+}
+
+// pal8badindex.bmp names entries past its 101-entry table: those pixels
+// read as black, the others as their entry. Checked against the file's own
+// table and indices.
+TEST(BmpSuite, IndicesPastTheTableReadAsBlack) {
+    const std::vector<std::uint8_t> bytes = ReadFile(DataPath("b/pal8badindex.bmp"));
+    std::unique_ptr<TBitmap> b;
+    ASSERT_NO_THROW(b = Read(bytes));
+    ASSERT_EQ(b->Width(), 127);
+    ASSERT_EQ(b->Height(), 64);
+    constexpr std::size_t kTable = 14 + 40, kEntries = 101, kPixels = 458, kStride = 128;
+    int pastTable = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 127; ++x) {
+            const std::uint8_t index = bytes.at(kPixels + std::size_t(63 - y) * kStride + std::size_t(x));
+            TColor expected = clBlack;
+            if (index < kEntries) {
+                const std::uint8_t* e = bytes.data() + kTable + 4 * index;
+                expected = RGBColor(e[2], e[1], e[0]);
+            } else {
+                ++pastTable;
+            }
+            ASSERT_EQ(b->GetPixel(x, y), expected) << x << "," << y;
+        }
+    }
+    EXPECT_GT(pastTable, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -453,6 +454,51 @@ TEST(IconRefusal, DamagedPngImages) {
         c.damage(png);
         ExpectRefused(Ico({png}));
     }
+}
+
+// A PNG image whose compressed data goes on past its last row (a few
+// kilobytes of a file can inflate to gigabytes there) is read only up to that
+// row: the rest is never inflated. Here the rest ends in a chunk whose CRC is
+// wrong, which only a reader that went on would see.
+TEST(IconPng, NothingPastTheLastRowIsInflated) {
+    constexpr int kSide = 4;
+    Bytes raw;
+    for (int y = 0; y < kSide; ++y) {
+        raw.push_back(0);  // filter: none
+        raw.insert(raw.end(), kSide * 4, 0x7F);
+    }
+    std::uint32_t noise = 12345;
+    for (int i = 0; i < 65536; ++i) {  // incompressible, so it spans many chunks
+        noise = noise * 1103515245u + 12345u;
+        raw.push_back(std::uint8_t(noise >> 24));
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    Bytes packed(packedSize);
+    ASSERT_EQ(compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 1), Z_OK);
+    packed.resize(packedSize);
+
+    const auto chunk = [](Bytes& png, const char* type, const std::uint8_t* data, std::size_t size) {
+        for (int k = 0; k < 4; ++k) png.push_back(std::uint8_t(size >> (24 - 8 * k)));
+        const std::size_t typeAt = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data, data + size);
+        const auto crc = std::uint32_t(crc32(0, png.data() + typeAt, uInt(size + 4)));
+        for (int k = 0; k < 4; ++k) png.push_back(std::uint8_t(crc >> (24 - 8 * k)));
+    };
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const std::uint8_t ihdr[13] = {0, 0, 0, kSide, 0, 0, 0, kSide, 8, 6, 0, 0, 0};  // 8-bit RGBA
+    chunk(png, "IHDR", ihdr, sizeof ihdr);
+    constexpr std::size_t kChunk = 4096;
+    ASSERT_GT(packed.size(), 4 * kChunk);
+    for (std::size_t at = 0; at < packed.size(); at += kChunk)
+        chunk(png, "IDAT", packed.data() + at, std::min(kChunk, packed.size() - at));
+    png.back() ^= 0x55;  // the last image data chunk's CRC
+    chunk(png, "IEND", nullptr, 0);
+
+    const Bytes good = icontest::WritePng(kSide, kSide, std::vector<std::uint8_t>(kSide * kSide * 4, 0x7F));
+    std::vector<std::uint32_t> shown;
+    ASSERT_NO_THROW(shown = Shown(Ico({png})));
+    EXPECT_EQ(shown, Shown(Ico({good})));
 }
 
 }  // namespace

@@ -6,13 +6,18 @@
 
 #include "picture/Bitmap.h"
 
+// The Windows BMP file format: a 14-byte file header and a DIB.
+inline constexpr std::size_t kBmpFileHeaderSize = 14;
+
 // Reads a Windows BMP file into `out` (a bitmap no picture holds yet).
 // A file of 0 bytes gives an empty bitmap. Fails with EReadError ("Stream
-// read error") or EInvalidGraphic ("Bitmap image is not valid").
+// read error") when the file ends before a part the bitmap needs, or
+// EInvalidGraphic ("Bitmap image is not valid") when no bitmap can be made
+// from it.
 void ReadBmp(std::span<const std::uint8_t> file, TBitmap& out);
 
-// The same for the named file, reading a large uncompressed one in place
-// rather than whole. Fails as ReadBmp does, and with EFOpenError ("Cannot
+// The same for the named file, reading an uncompressed one in place rather
+// than whole. Fails as ReadBmp does, and with EFOpenError ("Cannot
 // open file <name>") when it cannot be opened.
 void ReadBmpFile(const std::string& name, TBitmap& out);
 

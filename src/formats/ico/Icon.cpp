@@ -9,6 +9,8 @@
 #include <cstring>
 #include <span>
 
+#include "formats/dib/DibDecoder.h"
+#include "io/ByteReader.h"
 #include "picture/Exceptions.h"
 
 // The icon file layout (little-endian throughout):
@@ -31,7 +33,6 @@ using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::size_t kDirHeaderSize = 6;
 constexpr std::size_t kDirEntrySize = 16;
-constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // The most libpng may allocate at once. It reads each ancillary chunk (text,
 // ICC profile) whole into a buffer of the length the chunk claims, zeroed
@@ -42,23 +43,6 @@ constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '
 constexpr png_alloc_size_t kMaxPngAllocation = 8u << 20;
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(messages::kIconInvalid); }
-
-// Bounded reads: every field a file supplies is checked against what is there.
-std::uint16_t U16(Bytes b, std::size_t at) {
-    if (at > b.size() || b.size() - at < 2) Invalid();
-    return std::uint16_t(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t U32(Bytes b, std::size_t at) {
-    if (at > b.size() || b.size() - at < 4) Invalid();
-    return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) | (std::uint32_t(b[at + 2]) << 16) |
-           (std::uint32_t(b[at + 3]) << 24);
-}
-std::int32_t I32(Bytes b, std::size_t at) { return std::int32_t(U32(b, at)); }
-std::uint32_t U32BigEndian(Bytes b, std::size_t at) {
-    if (at > b.size() || b.size() - at < 4) Invalid();
-    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
-           std::uint32_t(b[at + 3]);
-}
 
 bool IsPng(Bytes b) {
     return b.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), b.begin());
@@ -76,33 +60,38 @@ std::uint32_t Premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std:
 }
 
 // One image of the file, with the facts that choose between them.
-struct Entry {
+struct IconImage {
     Bytes bytes;
     bool png = false;
     int width = 0;
     int height = 0;
     int depth = 0;  // bits per pixel
+    dib::DibHeader header;  // of a DIB image
 };
 
 bool SideFits(std::int64_t side) { return side >= 1 && side <= TIcon::kMaxSide; }
 
+constexpr dib::DibRules kIconRules = dib::IconImageRules(TIcon::kMaxSide);
+
 // Reads a directory entry and the header of its image: enough to choose, and
 // to refuse a file that claims impossible sizes before anything is allocated.
-Entry ReadEntry(Bytes file, std::size_t at) {
-    const std::uint32_t size = U32(file, at + 8);
-    const std::uint32_t offset = U32(file, at + 12);
-    // Written without a sum, so that an offset near 4 GiB cannot wrap.
-    if (size == 0 || offset > file.size() || size > file.size() - offset) Invalid();
+// Only the shown image is decoded, so an image that is merely undrawable
+// (compressed, an odd depth) does not stand in the way here.
+IconImage ReadImageEntry(ByteReader& file, std::size_t at) {
+    const std::uint32_t size = file.U32(at + 8);
+    const std::uint32_t offset = file.U32(at + 12);
+    if (size == 0 || !file.Has(offset, size)) Invalid();
 
-    Entry e;
-    e.bytes = file.subspan(offset, size);
+    IconImage e;
+    e.bytes = file.Span(offset, size);
+    ByteReader image(e.bytes, &Invalid);
     if (IsPng(e.bytes)) {
         // The IHDR chunk comes first: length, "IHDR", width, height (big-endian),
         // bit depth, colour type.
         e.png = true;
         if (e.bytes.size() < 26 || std::memcmp(e.bytes.data() + 12, "IHDR", 4) != 0) Invalid();
-        const std::uint32_t w = U32BigEndian(e.bytes, 16);
-        const std::uint32_t h = U32BigEndian(e.bytes, 20);
+        const std::uint32_t w = image.U32BE(16);
+        const std::uint32_t h = image.U32BE(20);
         if (!SideFits(w) || !SideFits(h)) Invalid();
         e.width = int(w);
         e.height = int(h);
@@ -110,15 +99,15 @@ Entry ReadEntry(Bytes file, std::size_t at) {
         e.depth = e.bytes[24] * channels;
         return e;
     }
-    const std::uint32_t headerSize = U32(e.bytes, 0);
-    if (headerSize < kInfoHeaderSize || headerSize > e.bytes.size()) Invalid();
-    const std::int32_t width = I32(e.bytes, 4);
+    const std::uint32_t headerSize = image.U32(0);
+    if (headerSize < dib::kInfoHeader || headerSize > e.bytes.size()) Invalid();
     // The height counts the colour image and the AND mask, one above the other.
-    const std::int32_t doubledHeight = I32(e.bytes, 8);
+    const std::int32_t width = image.I32(4);
+    const std::int32_t doubledHeight = image.I32(8);
     if (!SideFits(width) || !SideFits(doubledHeight / 2)) Invalid();
     e.width = width;
     e.height = doubledHeight / 2;
-    e.depth = U16(e.bytes, 14);
+    e.depth = image.U16(14);
     return e;
 }
 
@@ -128,77 +117,43 @@ Entry ReadEntry(Bytes file, std::size_t at) {
 // screen pixel would be inverted under a non-black colour; inverting has no
 // meaning for a picture shown over a plain background, so such pixels are
 // transparent too.
-std::vector<std::uint32_t> DecodeDib(const Entry& e) {
+std::vector<std::uint32_t> DecodeDibImage(const IconImage& e) {
     const Bytes b = e.bytes;
-    const std::uint64_t headerSize = U32(b, 0);
-    const int bitCount = U16(b, 14);
-    const std::uint32_t compression = U32(b, 16);
-    const std::uint32_t colorsUsed = U32(b, 32);
-    if (compression != 0) Invalid();  // BI_RGB; run-length and bit-field icons are not drawn here
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) Invalid();
+    ByteReader image(b);
+    dib::DibHeader h;
+    if (dib::ReadDibHeader(image, kIconRules, h) != dib::DibFault::None) Invalid();
 
     // Indexed images have a colour table of `colorsUsed` entries, or of all
     // 2^bits when it is 0. A table may follow the header of a deeper image
     // as well; it is not used, but the pixels come after it.
-    std::uint64_t tableEntries = colorsUsed;
-    if (bitCount <= 8) {
-        const std::uint64_t full = std::uint64_t(1) << bitCount;
-        if (tableEntries == 0) tableEntries = full;
-        if (tableEntries > full) Invalid();
-    } else if (tableEntries > 256) {
-        Invalid();
-    }
+    const std::uint64_t tableEntries = h.DeclaredEntries();
+    if (h.bitCount <= 8 ? tableEntries > (std::uint64_t(1) << h.bitCount) : tableEntries > 256) Invalid();
 
-    const auto w = std::uint64_t(e.width);
-    const auto h = std::uint64_t(e.height);
-    const std::uint64_t colorStride = (w * std::uint64_t(bitCount) + 31) / 32 * 4;
+    const auto w = std::uint64_t(h.width);
+    const auto rows = std::uint64_t(h.height);
+    const std::uint64_t colorStride = h.Stride();
     const std::uint64_t maskStride = (w + 31) / 32 * 4;
-    const std::uint64_t colorAt = headerSize + tableEntries * 4;
-    const std::uint64_t maskAt = colorAt + colorStride * h;
-    const std::uint64_t end = maskAt + maskStride * h;
+    const std::uint64_t colorAt = h.tableAt + tableEntries * 4;
+    const std::uint64_t maskAt = colorAt + colorStride * rows;
+    const std::uint64_t end = maskAt + maskStride * rows;
     if (maskAt > b.size()) Invalid();
     // A 32-bit image carries its transparency in its alpha channel, so a mask
     // cut short by the writer does not matter; other depths need the mask.
     const bool haveMask = end <= b.size();
-    if (!haveMask && bitCount != 32) Invalid();
+    if (!haveMask && h.bitCount != 32) Invalid();
 
-    std::array<std::uint32_t, 256> table;
-    table.fill(Opaque(0, 0, 0));  // an index past the table shows black
-    if (bitCount <= 8) {
-        for (std::size_t i = 0; i < tableEntries; ++i) {
-            const std::uint8_t* q = b.data() + headerSize + 4 * i;
-            table[i] = Opaque(q[2], q[1], q[0]);
-        }
-    }
-
-    std::vector<std::uint32_t> out(std::size_t(w * h));
+    // An index past the table shows black.
+    const dib::Palette palette =
+        h.bitCount <= 8 ? dib::PaletteOf(b.subspan(h.tableAt), tableEntries, 4) : dib::Palette{};
+    if (h.bitCount == 32) h.masks.alpha = 0xFF000000u;  // straight alpha; premultiplied below once we know it is used
+    const dib::RowDecoder decoder(h, palette);
+    std::vector<std::uint32_t> out(std::size_t(w * rows));
     bool anyAlpha = false;
-    for (std::size_t y = 0; y < h; ++y) {
-        const std::uint8_t* row = b.data() + colorAt + (h - 1 - y) * colorStride;  // bottom row first
+    for (std::size_t y = 0; y < rows; ++y) {
         std::uint32_t* dst = out.data() + y * w;
-        switch (bitCount) {
-            case 1:
-            case 4:
-            case 8: {
-                const unsigned perByte = 8u / unsigned(bitCount);
-                const unsigned mask = (1u << bitCount) - 1;
-                for (std::size_t x = 0; x < w; ++x) {
-                    const unsigned shift = unsigned(bitCount) * (perByte - 1 - unsigned(x % perByte));
-                    dst[x] = table[(row[x / perByte] >> shift) & mask];
-                }
-                break;
-            }
-            case 24:
-                for (std::size_t x = 0; x < w; ++x, row += 3) dst[x] = Opaque(row[2], row[1], row[0]);
-                break;
-            default:  // 32: straight alpha for now; premultiplied below once we know it is used
-                for (std::size_t x = 0; x < w; ++x, row += 4) {
-                    dst[x] = (std::uint32_t(row[3]) << 24) | (std::uint32_t(row[2]) << 16) |
-                             (std::uint32_t(row[1]) << 8) | row[0];
-                    anyAlpha = anyAlpha || row[3] != 0;
-                }
-                break;
-        }
+        decoder.Decode(b.data() + colorAt + (rows - 1 - y) * colorStride, dst);  // bottom row first
+        if (h.bitCount == 32)
+            for (std::size_t x = 0; x < w; ++x) anyAlpha = anyAlpha || (dst[x] >> 24) != 0;
     }
 
     if (anyAlpha) {
@@ -207,11 +162,11 @@ std::vector<std::uint32_t> DecodeDib(const Entry& e) {
         return out;
     }
     // Old 32-bit icons leave the alpha byte 0 everywhere and rely on the mask.
-    if (bitCount == 32)
+    if (h.bitCount == 32)
         for (std::uint32_t& p : out) p |= 0xFF000000u;
     if (!haveMask) return out;
-    for (std::size_t y = 0; y < h; ++y) {
-        const std::uint8_t* row = b.data() + maskAt + (h - 1 - y) * maskStride;
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::uint8_t* row = b.data() + maskAt + (rows - 1 - y) * maskStride;
         std::uint32_t* dst = out.data() + y * w;
         for (std::size_t x = 0; x < w; ++x)
             if (row[x / 8] & (0x80u >> (x % 8))) dst[x] = 0;
@@ -236,11 +191,25 @@ struct PngState {
     std::size_t rowBytes = 0;
     int channels = 0;
     int bitDepth = 0;
+    bool readingRows = false;
 };
+
+// What PngReadPixels returns to its setjmp when the rows are all there.
+constexpr int kRowsComplete = 2;
+
+// Whether libpng has every row of the image. It then goes on inflating the
+// compressed data to its end only to check it, and a few kilobytes of a file
+// can inflate to gigabytes: the reading stops here instead. libpng counts
+// the rows of the pass it is in, and after the last row of the last pass
+// (the seventh of an interlaced image) it is past them all.
+bool RowsComplete(png_structp png, const PngState* s) {
+    return png_get_current_pass_number(png) >= 7 || png_get_current_row_number(png) >= s->height;
+}
 
 extern "C" {
 static void PngRead(png_structp png, png_bytep out, std::size_t count) {
     auto* s = static_cast<PngState*>(png_get_io_ptr(png));
+    if (s->readingRows && RowsComplete(png, s)) png_longjmp(png, kRowsComplete);
     if (count > s->size - s->pos) png_error(png, "the image ends early");
     std::memcpy(out, s->data + s->pos, count);
     s->pos += count;
@@ -273,8 +242,11 @@ bool PngReadHeader(PngState* s) {
     return true;
 }
 
+// Fills the rows; png_read_end, which would read (and inflate) whatever
+// follows them, is never called.
 bool PngReadPixels(PngState* s, png_bytepp rows) {
-    if (setjmp(png_jmpbuf(s->png))) return false;
+    if (const int jumped = setjmp(png_jmpbuf(s->png))) return jumped == kRowsComplete;
+    s->readingRows = true;
     png_read_image(s->png, rows);
     return true;
 }
@@ -292,7 +264,7 @@ public:
     PngReader(const PngReader&) = delete;
     PngReader& operator=(const PngReader&) = delete;
 
-    std::vector<std::uint32_t> Decode(const Entry& e) {
+    std::vector<std::uint32_t> Decode(const IconImage& e) {
         if (!state_.png || !state_.info) throw EOutOfResources("Not enough memory to read the icon");
         if (!PngReadHeader(&state_)) Invalid();
         if (state_.width != png_uint_32(e.width) || state_.height != png_uint_32(e.height) ||
@@ -323,15 +295,14 @@ TIcon::TIcon() = default;
 TIcon::~TIcon() = default;
 
 void TIcon::LoadFromBytes(FileBytes&& bytes) {
-    const Bytes file = bytes.span();
-    if (U16(file, 0) != 0 || U16(file, 2) != 1) Invalid();  // type 2 is a cursor
-    const std::size_t count = U16(file, 4);
-    const std::size_t directoryEnd = kDirHeaderSize + count * kDirEntrySize;
-    if (count == 0 || directoryEnd > file.size()) Invalid();
+    ByteReader file(bytes.span(), &Invalid);
+    if (file.U16(0) != 0 || file.U16(2) != 1) Invalid();  // type 2 is a cursor
+    const std::size_t count = file.U16(4);
+    if (count == 0 || !file.HasItems(kDirHeaderSize, count, kDirEntrySize)) Invalid();
 
-    Entry chosen;
+    IconImage chosen;
     for (std::size_t i = 0; i < count; ++i) {
-        const Entry e = ReadEntry(file, kDirHeaderSize + i * kDirEntrySize);
+        const IconImage e = ReadImageEntry(file, kDirHeaderSize + i * kDirEntrySize);
         const auto area = std::int64_t(e.width) * e.height;
         const auto chosenArea = std::int64_t(chosen.width) * chosen.height;
         if (area > chosenArea || (area == chosenArea && e.depth > chosen.depth)) chosen = e;
@@ -342,7 +313,7 @@ void TIcon::LoadFromBytes(FileBytes&& bytes) {
         PngReader reader(chosen.bytes);
         pixels = reader.Decode(chosen);
     } else {
-        pixels = DecodeDib(chosen);
+        pixels = DecodeDibImage(chosen);
     }
 
     width_ = chosen.width;
