@@ -1,6 +1,8 @@
 // Loads arbitrary bytes as a JPEG image and decodes it into a bitmap, as the
-// open command does with the JPG filter entry. Only EJPEG (and the bitmap's
-// EOutOfResources) may come out, and the bitmap must have the image's size.
+// open command does with the JPG filter entry, under the decoder's own limits
+// (pictures up to TJPEGImage::kMaxPixels are decoded whole). Only EJPEG (and
+// the bitmap's EOutOfResources) may come out, and the bitmap must have the
+// image's size.
 //
 // libjpeg is the system's library, built without coverage instrumentation,
 // so libFuzzer alone would see only our few branches and shrink the corpus to
@@ -14,19 +16,15 @@
 #include <cstdio>
 #include <span>
 
-#include <jerror.h>
 #include <jpeglib.h>
 
+#include "formats/jpeg/Jpeg.h"
+#include "formats/jpeg/JpegLimits.h"
+#include "picture/PictureFiles.h"
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
-#include "picture/PictureFiles.h"
-#include "formats/jpeg/Jpeg.h"
 
 namespace {
-// Large pictures decode correctly but slowly under the sanitizers; the
-// header limits are still exercised for them, only their pixels are skipped.
-constexpr std::uint64_t kMaxFuzzPixels = 4'000'000;
-
 constexpr std::size_t kFeatureCount = 1 << 16;
 __attribute__((used, section("__libfuzzer_extra_counters"))) std::uint8_t gFeatures[kFeatureCount];
 
@@ -56,26 +54,21 @@ void TraceExit(j_common_ptr cinfo) {
     std::longjmp(e->jump, 1);
 }
 
-void LimitScans(j_common_ptr cinfo) {
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > TJPEGImage::kMaxScans)
-        ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
-}
-
 // Reads the whole input at 1/8 scale (the entropy decoding is all there, the
-// inverse DCT is cheap). Plain data only in this frame: it is left by longjmp.
+// inverse DCT is cheap), held to the same limits as the image's own decoding.
+// Plain data only in this frame: it is left by longjmp.
 void TraceWithLibjpeg(const std::uint8_t* data, std::size_t size, jpeg_decompress_struct* c, TracingErrors* e,
-                      jpeg_progress_mgr* progress) {
+                      JpegWorkMeter* work) {
     c->err = jpeg_std_error(&e->pub);
     e->pub.error_exit = TraceExit;
     e->pub.emit_message = TraceMessage;
     if (setjmp(e->jump)) return;
     jpeg_create_decompress(c);
-    c->mem->max_memory_to_use = 64L << 20;
-    progress->progress_monitor = LimitScans;
-    c->progress = progress;
+    c->mem->max_memory_to_use = TJPEGImage::kMaxDecoderMemory;
+    ChargeJpegScans(c, work);
     jpeg_mem_src(c, data, static_cast<unsigned long>(size));
     jpeg_read_header(c, TRUE);
-    if (std::uint64_t(c->image_width) * c->image_height > kMaxFuzzPixels) return;
+    if (std::uint64_t(c->image_width) * c->image_height > TJPEGImage::kMaxPixels) return;
     c->scale_num = 1;
     c->scale_denom = 8;
     jpeg_start_decompress(c);
@@ -90,15 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0) {
         jpeg_decompress_struct c{};
         TracingErrors e{};
-        jpeg_progress_mgr progress{};
-        TraceWithLibjpeg(data, size, &c, &e, &progress);
+        JpegWorkMeter work{};
+        TraceWithLibjpeg(data, size, &c, &e, &work);
         jpeg_destroy_decompress(&c);
     }
 
     try {
         TJPEGImage jpeg;
         jpeg.LoadFromBytes(CopyFileBytes(std::span<const std::uint8_t>(data, size)));
-        if (std::uint64_t(jpeg.Width()) * std::uint64_t(jpeg.Height()) > kMaxFuzzPixels) return 0;
         TBitmap bitmap;
         bitmap.Assign(jpeg);
         if (bitmap.Width() != jpeg.Width() || bitmap.Height() != jpeg.Height()) __builtin_trap();

@@ -118,7 +118,11 @@ inline IndexedBmp ReadIndexedBmp(const std::string& path) {
 
 // Encodes a small picture with libjpeg: `components` 1 (gray), 3 (RGB in,
 // YCbCr in the file) or 4 (CMYK). The samples form a simple gradient.
-inline Bytes EncodeJpeg(int width, int height, int components, bool progressive) {
+// Progressive files follow libjpeg's standard scan script unless `script`
+// gives another; `sampling` is the first component's factors (0x22 is 4:2:0,
+// 0x11 4:4:4), libjpeg's default when 0.
+inline Bytes EncodeJpeg(int width, int height, int components, bool progressive,
+                        const std::vector<jpeg_scan_info>* script = nullptr, int sampling = 0) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -132,7 +136,15 @@ inline Bytes EncodeJpeg(int width, int height, int components, bool progressive)
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 90, TRUE);
+    if (sampling != 0) {
+        c.comp_info[0].h_samp_factor = sampling >> 4;
+        c.comp_info[0].v_samp_factor = sampling & 0xF;
+    }
     if (progressive) jpeg_simple_progression(&c);
+    if (script != nullptr) {
+        c.scan_info = script->data();
+        c.num_scans = int(script->size());
+    }
     jpeg_start_compress(&c, TRUE);
     std::vector<JSAMPLE> row(std::size_t(width) * std::size_t(components));
     while (c.next_scanline < c.image_height) {

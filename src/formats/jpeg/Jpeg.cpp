@@ -11,6 +11,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "formats/jpeg/JpegLimits.h"
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
 
@@ -33,7 +34,7 @@ struct ErrorTrap {
 struct JpegSession {
     jpeg_decompress_struct cinfo;
     ErrorTrap error;
-    jpeg_progress_mgr progress;
+    JpegWorkMeter work;
 };
 
 enum class JpegKind { Gray, Color, Cmyk };
@@ -47,13 +48,6 @@ void LeaveOnError(j_common_ptr cinfo) {
 // shown as libjpeg could decode it, without a word.
 void IgnoreMessage(j_common_ptr, int) {}
 
-// Called before each piece of input is absorbed and each batch of rows is
-// produced; input_scan_number counts the start-of-scan markers read so far.
-void LimitScans(j_common_ptr cinfo) {
-    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (d->input_scan_number > TJPEGImage::kMaxScans) ERREXIT1(cinfo, JERR_BAD_SCAN_SCRIPT, d->input_scan_number);
-}
-
 // Makes the decompressor and reads the header. The session must be zeroed
 // beforehand, so that jpeg_destroy_decompress is safe whatever happened.
 bool OpenSession(JpegSession* s, const std::uint8_t* data, std::size_t size) {
@@ -66,8 +60,7 @@ bool OpenSession(JpegSession* s, const std::uint8_t* data, std::size_t size) {
     // libjpeg-turbo 2.1 holds only its whole-image buffers to this; it
     // ignores the JPEGMEM variable once we set it here.
     s->cinfo.mem->max_memory_to_use = TJPEGImage::kMaxDecoderMemory;
-    s->progress.progress_monitor = LimitScans;
-    s->cinfo.progress = &s->progress;
+    ChargeJpegScans(&s->cinfo, &s->work);
     jpeg_mem_src(&s->cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&s->cinfo, TRUE);
     if (std::uint64_t(s->cinfo.image_width) * s->cinfo.image_height > TJPEGImage::kMaxPixels)

@@ -26,11 +26,7 @@ public:
     //   allocated: JERR_NO_BACKING_STORE. It covers every 4:4:4 colour
     //   progressive picture up to about 179 million pixels.
     static constexpr long kMaxDecoderMemory = 1L << 30;
-    // - a file with more scans is refused when the next one starts:
-    //   JERR_BAD_SCAN_SCRIPT. Real progressive files have about ten; a file
-    //   of thousands of empty scans would otherwise make each of them walk
-    //   the whole picture.
-    static constexpr int kMaxScans = 500;
+    // - the scans: formats/jpeg/JpegLimits.h.
     // - a file larger than this is refused from its size, before it is read:
     //   JERR_IMAGE_TOO_BIG, the refusal of a picture too large to show. The
     //   largest picture we decode has kMaxPixels pixels of at most four
