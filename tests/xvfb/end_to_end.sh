@@ -52,6 +52,10 @@ fail() {
     exit 1
 }
 
+# With SHOTS=1 (and KEEP_WORK=1) the screen is kept at each step, for looking
+# at what the steps do.
+Shot() { if [ -n "${SHOTS:-}" ]; then import -window root "$work/$1.png"; fi; }
+
 # Polls "$@" until it succeeds, for at most $WAIT seconds (10 by default).
 until_ok() {
     local deadline=$((SECONDS + ${WAIT:-10}))
@@ -118,8 +122,8 @@ eval "$(xdotool getwindowgeometry --shell "$main")"  # X, Y, WIDTH, HEIGHT of th
 winX=$X
 winY=$Y
 
-# Menus: a click on the first title opens 檔案; Right moves on to 影像處理;
-# Down walks through the items. The titles' widths depend on the font, so only
+# Menus: a click on the first title opens 檔案 with no item selected; Right
+# moves on to 影像處理 and selects its first item; Down walks through the items. The titles' widths depend on the font, so only
 # the first one is clicked, a few pixels into the bar.
 OpenFileMenu() {
     xdotool mousemove $((winX + 12)) $((winY + 8)) click 1
@@ -188,9 +192,12 @@ done
 xdotool mousemove $((picX + STROKE_X1)) $((picY + STROKE_Y)) mouseup 1
 
 # ---- 影像處理 → 灰階, then the "Done" box -----------------------------------
+Shot stroke
 OpenFileMenu
-xdotool key Right
-ChooseItem 2
+xdotool key Right  # 影像處理 opens with 清除影像 selected
+xdotool key Down
+Shot gray-menu
+xdotool key Return
 # The box is captioned with the application's title: the executable's name up
 # to its first ".", all but the first letter in lower case.
 name=$(basename "$program")
@@ -201,6 +208,7 @@ xdotool windowfocus --sync "$box" 2>/dev/null || true
 xdotool key Return
 WaitGone "$box" || fail "the \"Done\" box did not close"
 
+Shot gray
 # ---- 檔案 → 存檔 with the BMP entry ------------------------------------------
 OpenFileMenu
 ChooseItem 2
