@@ -32,11 +32,12 @@ case "${1:-}" in
         filter="^$PWD/src/"
         files=$(git ls-files 'src/*.cpp')
         started=$SECONDS
-        # Every file runs to its end, so one run lists all findings; the exit
-        # status still says whether any file had one.
-        # shellcheck disable=SC2086
-        if printf '%s\n' $files | xargs -P "$jobs" -I{} \
-            "$clang_tidy" -p "$build" --quiet --header-filter="$filter" --warnings-as-errors='*' {}; then
+        # Every file is checked, so one run lists all findings; each file's
+        # report is printed whole, not interleaved with the others'.
+        # shellcheck disable=SC2016,SC2086
+        if printf '%s\n' $files | xargs -P "$jobs" -I{} sh -c \
+            'out=$("$0" -p "$1" --quiet --header-filter="$2" --warnings-as-errors="*" "$3" 2>&1); rc=$?
+             [ $rc -eq 0 ] || printf "%s\n" "$out"; exit $rc' "$clang_tidy" "$build" "$filter" {}; then
             echo "tidy: clean ($((SECONDS - started)) s)"
         else
             echo "tidy: findings above ($((SECONDS - started)) s)" >&2
