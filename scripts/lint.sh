@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Static checks that fail on any finding.
+#   scripts/lint.sh format            every tracked C++ file must be as clang-format writes it
+#   scripts/lint.sh tidy BUILD_DIR    clang-tidy over src/ with BUILD_DIR/compile_commands.json
+# The tidy part reads headers the build generates (moc, autogen), so BUILD_DIR
+# must have been built once.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+Find() {
+    local name
+    for name in "$@"; do
+        command -v "$name" >/dev/null && { echo "$name"; return 0; }
+    done
+    echo "lint.sh: none of $* is installed (Debian: apt-get install clang-format clang-tidy)" >&2
+    return 1
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+case "${1:-}" in
+    format)
+        clang_format=$(Find clang-format clang-format-14)
+        git ls-files -z '*.cpp' '*.h' | xargs -0 "$clang_format" --dry-run --Werror
+        echo "format: clean"
+        ;;
+    tidy)
+        build=${2:?usage: scripts/lint.sh tidy BUILD_DIR}
+        [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json: configure first" >&2; exit 1; }
+        clang_tidy=$(Find clang-tidy clang-tidy-14)
+        # Only our own headers report; Qt's, the system's and generated ones stay quiet.
+        filter="^$PWD/src/"
+        files=$(git ls-files 'src/*.cpp')
+        started=$SECONDS
+        # Every file is checked, so one run lists all findings; each file's
+        # report is printed whole, not interleaved with the others'.
+        # shellcheck disable=SC2016,SC2086
+        if printf '%s\n' $files | xargs -P "$jobs" -I{} sh -c \
+            'out=$("$0" -p "$1" --quiet --header-filter="$2" --warnings-as-errors="*" "$3" 2>&1); rc=$?
+             [ $rc -eq 0 ] || printf "%s\n" "$out"; exit $rc' "$clang_tidy" "$build" "$filter" {}; then
+            echo "tidy: clean ($((SECONDS - started)) s)"
+        else
+            echo "tidy: findings above ($((SECONDS - started)) s)" >&2
+            exit 1
+        fi
+        ;;
+    *)
+        echo "usage: scripts/lint.sh format | tidy BUILD_DIR" >&2
+        exit 2
+        ;;
+esac
