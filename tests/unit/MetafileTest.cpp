@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,12 @@
 #include "formats/metafile/MetafileFormat.h"
 #include "formats/metafile/MetafileRender.h"
 #include "picture/Picture.h"
+#include "support/BmpBytes.h"
+#include "support/Files.h"
+#include "support/LittleEndian.h"
+#include "support/Refusal.h"
+#include "support/TempFolder.h"
+#include "support/TestData.h"
 
 // fontconfig, behind Qt's font database, keeps allocations it never frees;
 // LeakSanitizer (sanitizer builds) is told to overlook them.
@@ -31,7 +36,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string kData = std::string(PICTOVAL_TEST_DATA) + "/metafile/";
+const std::string kData = TestDataPath("metafile/");
 
 // Text needs Qt's font database, hence a QGuiApplication (offscreen). It is
 // made once and kept for the life of the test process.
@@ -45,39 +50,17 @@ void EnsureGuiApplication() {
     (void)app;
 }
 
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put16(Bytes& b, std::uint32_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-void Set16(Bytes& b, std::size_t at, std::uint32_t v) {
-    b[at] = std::uint8_t(v);
-    b[at + 1] = std::uint8_t(v >> 8);
-}
-void Set32(Bytes& b, std::size_t at, std::uint32_t v) {
-    Set16(b, at, v & 0xFFFF);
-    Set16(b, at + 2, v >> 16);
-}
-
 // ---- Enhanced metafiles built by hand ------------------------------------
 
 // One EMF record: type, size, then 32-bit parameters and any raw bytes.
 Bytes EmfRecord(std::uint32_t type, std::initializer_list<std::int32_t> params, const Bytes& tail = {}) {
     Bytes r;
-    Put32(r, type);
-    Put32(r, std::uint32_t(8 + 4 * params.size() + tail.size()));
-    for (std::int32_t p : params) Put32(r, std::uint32_t(p));
+    Append32(r, type);
+    Append32(r, std::uint32_t(8 + 4 * params.size() + tail.size()));
+    for (std::int32_t p : params) Append32(r, std::uint32_t(p));
     r.insert(r.end(), tail.begin(), tail.end());
     while (r.size() % 4) r.push_back(0);
-    Set32(r, 4, std::uint32_t(r.size()));
+    Put32(r, 4, std::uint32_t(r.size()));
     return r;
 }
 
@@ -88,30 +71,30 @@ constexpr std::size_t kEmfHeader = 88;
 // are the picture's pixels.
 Bytes MakeEmf(const std::vector<Bytes>& records, std::int32_t frameRight = 2540, std::int32_t frameBottom = 2540) {
     Bytes b;
-    Put32(b, 1);           // EMR_HEADER
-    Put32(b, kEmfHeader);  // record size
-    for (int i = 0; i < 4; ++i) Put32(b, 0);  // rclBounds
-    Put32(b, 0);
-    Put32(b, 0);
-    Put32(b, std::uint32_t(frameRight));  // rclFrame, 0.01 mm
-    Put32(b, std::uint32_t(frameBottom));
-    Put32(b, 0x464D4520);  // " EMF"
-    Put32(b, 0x10000);     // version
-    Put32(b, 0);           // nBytes, set below
-    Put32(b, std::uint32_t(records.size() + 2));
-    Put16(b, 16);  // nHandles
-    Put16(b, 0);
-    Put32(b, 0);  // nDescription
-    Put32(b, 0);  // offDescription
-    Put32(b, 0);  // nPalEntries
-    Put32(b, 960);  // szlDevice: 960 pixels ...
-    Put32(b, 960);
-    Put32(b, 254);  // ... over 254 mm
-    Put32(b, 254);
+    Append32(b, 1);           // EMR_HEADER
+    Append32(b, kEmfHeader);  // record size
+    for (int i = 0; i < 4; ++i) Append32(b, 0);  // rclBounds
+    Append32(b, 0);
+    Append32(b, 0);
+    Append32(b, std::uint32_t(frameRight));  // rclFrame, 0.01 mm
+    Append32(b, std::uint32_t(frameBottom));
+    Append32(b, 0x464D4520);  // " EMF"
+    Append32(b, 0x10000);     // version
+    Append32(b, 0);           // nBytes, set below
+    Append32(b, std::uint32_t(records.size() + 2));
+    Append16(b, 16);  // nHandles
+    Append16(b, 0);
+    Append32(b, 0);  // nDescription
+    Append32(b, 0);  // offDescription
+    Append32(b, 0);  // nPalEntries
+    Append32(b, 960);  // szlDevice: 960 pixels ...
+    Append32(b, 960);
+    Append32(b, 254);  // ... over 254 mm
+    Append32(b, 254);
     for (const Bytes& r : records) b.insert(b.end(), r.begin(), r.end());
     const Bytes eof = EmfRecord(14, {0, 16, 20});
     b.insert(b.end(), eof.begin(), eof.end());
-    Set32(b, 48, std::uint32_t(b.size()));
+    Put32(b, 48, std::uint32_t(b.size()));
     return b;
 }
 
@@ -119,19 +102,19 @@ Bytes MakeEmf(const std::vector<Bytes>& records, std::int32_t frameRight = 2540,
 
 Bytes WmfRecord(std::uint16_t function, std::initializer_list<std::int32_t> words, const Bytes& tail = {}) {
     Bytes r;
-    Put32(r, 0);
-    Put16(r, function);
-    for (std::int32_t w : words) Put16(r, std::uint32_t(w) & 0xFFFF);
+    Append32(r, 0);
+    Append16(r, function);
+    for (std::int32_t w : words) Append16(r, std::uint32_t(w) & 0xFFFF);
     r.insert(r.end(), tail.begin(), tail.end());
     if (r.size() % 2) r.push_back(0);
-    Set32(r, 0, std::uint32_t(r.size() / 2));
+    Put32(r, 0, std::uint32_t(r.size() / 2));
     return r;
 }
 
 void FixChecksum(Bytes& b) {
     std::uint16_t sum = 0;
-    for (std::size_t i = 0; i < 10; ++i) sum ^= std::uint16_t(b[2 * i] | (b[2 * i + 1] << 8));
-    Set16(b, 20, sum);
+    for (std::size_t i = 0; i < 10; ++i) sum ^= Get16(b, 2 * i);
+    Put16(b, 20, sum);
 }
 
 // A placeable metafile with a 96 x 96 bounding box at 96 units per inch:
@@ -139,26 +122,26 @@ void FixChecksum(Bytes& b) {
 Bytes MakeWmf(const std::vector<Bytes>& records, std::int16_t right = 96, std::int16_t bottom = 96,
               std::uint16_t inch = 96) {
     Bytes b;
-    Put32(b, 0x9AC6CDD7);
-    Put16(b, 0);  // hmf
-    Put16(b, 0);  // bounding box left, top, right, bottom
-    Put16(b, 0);
-    Put16(b, std::uint16_t(right));
-    Put16(b, std::uint16_t(bottom));
-    Put16(b, inch);
-    Put32(b, 0);
-    Put16(b, 0);  // checksum, set below
-    Put16(b, 1);  // META_HEADER: memory metafile
-    Put16(b, 9);  // header words
-    Put16(b, 0x0300);
-    Put32(b, 0);  // size in words, set below
-    Put16(b, 8);  // object slots
-    Put32(b, 64);
-    Put16(b, 0);
+    Append32(b, 0x9AC6CDD7);
+    Append16(b, 0);  // hmf
+    Append16(b, 0);  // bounding box left, top, right, bottom
+    Append16(b, 0);
+    Append16(b, std::uint16_t(right));
+    Append16(b, std::uint16_t(bottom));
+    Append16(b, inch);
+    Append32(b, 0);
+    Append16(b, 0);  // checksum, set below
+    Append16(b, 1);  // META_HEADER: memory metafile
+    Append16(b, 9);  // header words
+    Append16(b, 0x0300);
+    Append32(b, 0);  // size in words, set below
+    Append16(b, 8);  // object slots
+    Append32(b, 64);
+    Append16(b, 0);
     for (const Bytes& r : records) b.insert(b.end(), r.begin(), r.end());
     const Bytes eof = WmfRecord(0, {});
     b.insert(b.end(), eof.begin(), eof.end());
-    Set32(b, 22 + 6, std::uint32_t((b.size() - 22) / 2));
+    Put32(b, 22 + 6, std::uint32_t((b.size() - 22) / 2));
     FixChecksum(b);
     return b;
 }
@@ -206,14 +189,9 @@ double MeanDifference(const QImage& picture, const QImage& reference) {
     return sum / (3.0 * ref.width() * ref.height());
 }
 
-void ExpectInvalid(const Bytes& bytes) {
+void ExpectInvalid(const Bytes& bytes, std::source_location where = std::source_location::current()) {
     TMetafile m;
-    try {
-        m.LoadFromBytes(FileBytes::Copy(bytes));
-        ADD_FAILURE() << "loaded";
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(e.Message(), "Metafile is not valid");
-    }
+    ExpectRefusal<EInvalidGraphic>([&] { m.LoadFromBytes(FileBytes::Copy(bytes)); }, "Metafile is not valid", where);
 }
 
 // EMF records used below.
@@ -241,23 +219,23 @@ TEST(MetafileLoad, RefusesBrokenEnhancedMetafiles) {
     };
     const Case cases[] = {
         {"shorter than a header", [](Bytes& b) { b.resize(60); }},
-        {"first record not a header", [](Bytes& b) { Set32(b, 0, 2); }},
-        {"no EMF signature", [](Bytes& b) { Set32(b, 40, 0x464D4521); }},
-        {"header size under 88", [](Bytes& b) { Set32(b, 4, 84); }},
-        {"header size past the file", [](Bytes& b) { Set32(b, 4, std::uint32_t(b.size() + 4)); }},
-        {"header size not a multiple of 4", [](Bytes& b) { Set32(b, 4, 90); }},
-        {"nBytes past the file", [](Bytes& b) { Set32(b, 48, std::uint32_t(b.size() + 4)); }},
-        {"nBytes inside the header", [](Bytes& b) { Set32(b, 48, 40); }},
+        {"first record not a header", [](Bytes& b) { Put32(b, 0, 2); }},
+        {"no EMF signature", [](Bytes& b) { Put32(b, 40, 0x464D4521); }},
+        {"header size under 88", [](Bytes& b) { Put32(b, 4, 84); }},
+        {"header size past the file", [](Bytes& b) { Put32(b, 4, std::uint32_t(b.size() + 4)); }},
+        {"header size not a multiple of 4", [](Bytes& b) { Put32(b, 4, 90); }},
+        {"nBytes past the file", [](Bytes& b) { Put32(b, 48, std::uint32_t(b.size() + 4)); }},
+        {"nBytes inside the header", [](Bytes& b) { Put32(b, 48, 40); }},
         {"truncated", [](Bytes& b) { b.resize(b.size() - 8); }},
-        {"record size not a multiple of 4", [&](Bytes& b) { Set32(b, firstRecord + 4, 26); }},
-        {"record size under 8", [&](Bytes& b) { Set32(b, firstRecord + 4, 4); }},
-        {"record past nBytes", [&](Bytes& b) { Set32(b, firstRecord + 4, 4096); }},
-        {"description outside the header", [](Bytes& b) { Set32(b, 60, 8), Set32(b, 64, 80); }},
-        {"empty frame", [](Bytes& b) { Set32(b, 32, 0); }},
-        {"frame turned round", [](Bytes& b) { Set32(b, 36, std::uint32_t(-2540)); }},
-        {"picture wider than 8192 pixels", [](Bytes& b) { Set32(b, 32, 2540 * 86); }},
-        {"no device size", [](Bytes& b) { Set32(b, 72, 0); }},
-        {"no device millimetres", [](Bytes& b) { Set32(b, 84, 0); }},
+        {"record size not a multiple of 4", [&](Bytes& b) { Put32(b, firstRecord + 4, 26); }},
+        {"record size under 8", [&](Bytes& b) { Put32(b, firstRecord + 4, 4); }},
+        {"record past nBytes", [&](Bytes& b) { Put32(b, firstRecord + 4, 4096); }},
+        {"description outside the header", [](Bytes& b) { Put32(b, 60, 8), Put32(b, 64, 80); }},
+        {"empty frame", [](Bytes& b) { Put32(b, 32, 0); }},
+        {"frame turned round", [](Bytes& b) { Put32(b, 36, std::uint32_t(-2540)); }},
+        {"picture wider than 8192 pixels", [](Bytes& b) { Put32(b, 32, 2540 * 86); }},
+        {"no device size", [](Bytes& b) { Put32(b, 72, 0); }},
+        {"no device millimetres", [](Bytes& b) { Put32(b, 84, 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -277,19 +255,19 @@ TEST(MetafileLoad, RefusesBrokenPlaceableMetafiles) {
     };
     const Case cases[] = {
         {"not placeable (plain META_HEADER)", [](Bytes& b) { b.erase(b.begin(), b.begin() + 22); }, true},
-        {"wrong key", [](Bytes& b) { Set32(b, 0, 0x9AC6CDD6); }, false},
-        {"wrong checksum", [](Bytes& b) { Set16(b, 20, b[20] ^ 1); }, true},
-        {"checksum of the wrong words", [](Bytes& b) { Set16(b, 16, 7); }, true},
-        {"units per inch zero", [](Bytes& b) { Set16(b, 14, 0); }, false},
-        {"empty bounding box", [](Bytes& b) { Set16(b, 10, 0); }, false},
-        {"bounding box turned round", [](Bytes& b) { Set16(b, 8, 200); }, false},
-        {"picture higher than 8192 pixels", [](Bytes& b) { Set16(b, 12, 30000), Set16(b, 14, 96); }, false},
-        {"META_HEADER type 3", [](Bytes& b) { Set16(b, 22, 3); }, false},
-        {"META_HEADER of 10 words", [](Bytes& b) { Set16(b, 24, 10); }, false},
-        {"unknown version", [](Bytes& b) { Set16(b, 26, 0x0200); }, false},
-        {"size past the file", [](Bytes& b) { Set32(b, 28, std::uint32_t(b.size())); }, false},
-        {"record of 2 words", [&](Bytes& b) { Set32(b, kRecords, 2); }, false},
-        {"record past the file", [&](Bytes& b) { Set32(b, kRecords, 1000); }, false},
+        {"wrong key", [](Bytes& b) { Put32(b, 0, 0x9AC6CDD6); }, false},
+        {"wrong checksum", [](Bytes& b) { Put16(b, 20, b[20] ^ 1); }, true},
+        {"checksum of the wrong words", [](Bytes& b) { Put16(b, 16, 7); }, true},
+        {"units per inch zero", [](Bytes& b) { Put16(b, 14, 0); }, false},
+        {"empty bounding box", [](Bytes& b) { Put16(b, 10, 0); }, false},
+        {"bounding box turned round", [](Bytes& b) { Put16(b, 8, 200); }, false},
+        {"picture higher than 8192 pixels", [](Bytes& b) { Put16(b, 12, 30000), Put16(b, 14, 96); }, false},
+        {"META_HEADER type 3", [](Bytes& b) { Put16(b, 22, 3); }, false},
+        {"META_HEADER of 10 words", [](Bytes& b) { Put16(b, 24, 10); }, false},
+        {"unknown version", [](Bytes& b) { Put16(b, 26, 0x0200); }, false},
+        {"size past the file", [](Bytes& b) { Put32(b, 28, std::uint32_t(b.size())); }, false},
+        {"record of 2 words", [&](Bytes& b) { Put32(b, kRecords, 2); }, false},
+        {"record past the file", [&](Bytes& b) { Put32(b, kRecords, 1000); }, false},
         {"no end-of-file record", [](Bytes& b) { b.resize(b.size() - 6); }, false},
         {"shorter than its headers", [](Bytes& b) { b.resize(30); }, true},
     };
@@ -339,36 +317,32 @@ TEST(MetafileLoad, AcceptsTrailingBytesAfterTheRecords) {
 }
 
 TEST(MetafileLoad, TheContentDecidesNotTheExtension) {
-    const auto dir = std::filesystem::temp_directory_path() / "pictoval-metafile-ext";
-    std::filesystem::create_directories(dir);
-    const std::pair<std::string, Bytes> files[] = {{"really-wmf.emf", ReadFile(kData + "drawing.wmf")},
-                                                   {"really-emf.WMF", ReadFile(kData + "drawing.emf")}};
+    TempFolder dir;
+    const std::pair<std::string, Bytes> files[] = {{"really-wmf.emf", ReadFileBytes(kData + "drawing.wmf")},
+                                                   {"really-emf.WMF", ReadFileBytes(kData + "drawing.emf")}};
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
-        const std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        const std::string path = dir.Path(name);
+        WriteFileBytes(path, bytes);
         TPicture picture;
         picture.LoadFromFile(path);
         EXPECT_NE(dynamic_cast<TMetafile*>(picture.Graphic()), nullptr);
         EXPECT_EQ(picture.Width(), 110);
     }
-    std::filesystem::remove_all(dir);
 }
 
 // ---- Saving and the image canvas -----------------------------------------
 
 TEST(MetafileSave, WritesExactlyTheBytesItWasLoadedFrom) {
-    const auto dir = std::filesystem::temp_directory_path() / "pictoval-metafile-save";
-    std::filesystem::create_directories(dir);
+    TempFolder dir;
     for (const char* name : {"drawing.emf", "drawing.wmf"}) {
         SCOPED_TRACE(name);
         TPicture picture;
         picture.LoadFromFile(kData + name);
-        const std::string out = (dir / "saved.bmp").string();  // the name's extension does not matter
+        const std::string out = dir.Path("saved.bmp");  // the name's extension does not matter
         picture.SaveToFile(out);
-        EXPECT_EQ(ReadFile(out), ReadFile(kData + name));
+        EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(kData + name));
     }
-    std::filesystem::remove_all(dir);
 
     Bytes withTrailer = MakeEmf({Rect(1, 1, 5, 5)});
     withTrailer.insert(withTrailer.end(), 12, 0x5A);
@@ -381,12 +355,7 @@ TEST(MetafileCanvas, TheImageCanvasRefusesAMetafile) {
     ImageView view;
     view.SetAutoSize(true);
     view.Picture()->LoadFromFile(kData + "drawing.emf");
-    try {
-        view.Canvas();
-        ADD_FAILURE() << "no exception";
-    } catch (const EInvalidOperation& e) {
-        EXPECT_EQ(e.Message(), "Can only modify an image if it contains a bitmap");
-    }
+    ExpectRefusal<EInvalidOperation>([&] { view.Canvas(); }, "Can only modify an image if it contains a bitmap");
     EXPECT_NE(dynamic_cast<TMetafile*>(view.Picture()->Graphic()), nullptr);
     EXPECT_EQ(view.Width(), 110);
 }
@@ -408,15 +377,11 @@ TEST_F(MetafileDrawing, StartsWithAWhiteBrushAndABlackPenOnATransparentPicture) 
 
 TEST_F(MetafileDrawing, PlaysEnhancedRecords) {
     // 2 x 2 pixels, 24 bits, bottom-up: bottom row red, green; top row blue, white.
-    Bytes dib;
-    for (std::uint32_t v : {40u, 2u, 2u}) Put32(dib, v);
-    Put16(dib, 1);
-    Put16(dib, 24);
-    for (int i = 0; i < 6; ++i) Put32(dib, 0);
-    const std::size_t bitsAt = dib.size();
-    const std::uint8_t rows[] = {0, 0, 255, 0, 255, 0, 0, 0,         // bottom: red, green, padding
-                                 255, 0, 0, 255, 255, 255, 0, 0};  // top: blue, white, padding
-    dib.insert(dib.end(), std::begin(rows), std::end(rows));
+    BmpBytes bitmap;
+    bitmap.pixels = {0, 0, 255, 0, 255, 0, 0, 0,         // bottom: red, green, padding
+                     255, 0, 0, 255, 255, 255, 0, 0};  // top: blue, white, padding
+    const Bytes dib = bitmap.Dib();
+    const std::size_t bitsAt = dib.size() - bitmap.pixels.size();
     // EMR_STRETCHDIBITS: bounds, dest x y, src x y cx cy, offBmi cbBmi offBits cbBits, usage, rop, dest cx cy.
     const std::int32_t dibAt = 80;
     const Bytes stretch = EmfRecord(kStretchDIBits, {0, 0, 0, 0, 16, 16, 0, 0, 2, 2, dibAt, 40, dibAt + std::int32_t(bitsAt), 16,
@@ -507,14 +472,14 @@ namespace {
 // "WWW" in a 40-pixel font at (4, 20), top-left aligned, transparent background.
 Bytes TextMetafile() {
     Bytes font;
-    for (std::int32_t v : {-40, 0, 0, 0, 700}) Put32(font, std::uint32_t(v));
-    Put32(font, 0);
-    Put32(font, 0);
-    for (char ch : std::string("DejaVu Sans")) Put16(font, std::uint32_t(ch));
+    for (std::int32_t v : {-40, 0, 0, 0, 700}) Append32(font, std::uint32_t(v));
+    Append32(font, 0);
+    Append32(font, 0);
+    for (char ch : std::string("DejaVu Sans")) Append16(font, std::uint32_t(ch));
     font.resize(92, 0);
     Bytes text;  // EMRTEXT, then the string at offset 76
-    for (std::int32_t v : {4, 20, 3, 76, 0, 0, 0, 96, 96, 0}) Put32(text, std::uint32_t(v));
-    for (char ch : std::string("WWW")) Put16(text, std::uint32_t(ch));
+    for (std::int32_t v : {4, 20, 3, 76, 0, 0, 0, 96, 96, 0}) Append32(text, std::uint32_t(v));
+    for (char ch : std::string("WWW")) Append16(text, std::uint32_t(ch));
     return MakeEmf({EmfRecord(18, {1}),  // SETBKMODE transparent
                     EmfRecord(kExtCreateFontW, {1}, font), Select(1),
                     EmfRecord(kExtTextOutW, {0, 0, 96, 96, 1, 0, 0}, text)});
@@ -566,7 +531,7 @@ TEST_F(MetafileDrawing, RendersLikeWindows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reference);
-        const Bytes bytes = ReadFile(kData + c.file);
+        const Bytes bytes = ReadFileBytes(kData + c.file);
         const QImage reference(QString::fromStdString(kData + c.reference));
         ASSERT_FALSE(reference.isNull());
         const metafile::Layout layout = metafile::ReadLayout(bytes);
@@ -576,7 +541,7 @@ TEST_F(MetafileDrawing, RendersLikeWindows) {
     // At the picture's own size (96 pixels per inch) the same drawing shows.
     for (const char* file : {"drawing.emf", "drawing.wmf"}) {
         SCOPED_TRACE(file);
-        const auto m = Load(ReadFile(kData + file));
+        const auto m = Load(ReadFileBytes(kData + file));
         ASSERT_EQ(m->Width(), 110);
         ASSERT_EQ(m->Height(), 110);
         const QImage image = PaintAll(*m);
@@ -586,7 +551,7 @@ TEST_F(MetafileDrawing, RendersLikeWindows) {
 }
 
 TEST_F(MetafileDrawing, PaintsAnyPartOfThePicture) {
-    const auto m = Load(ReadFile(kData + "drawing.emf"));
+    const auto m = Load(ReadFileBytes(kData + "drawing.emf"));
     const QImage whole = PaintAll(*m);
     std::vector<std::uint32_t> part(30 * 20, 0x12345678);
     m->Paint(TRect{50, 40, 80, 60}, ArgbTarget{part.data(), 30});
@@ -599,16 +564,15 @@ TEST_F(MetafileDrawing, PaintsAnyPartOfThePicture) {
 TEST_F(MetafileDrawing, SurvivesSpoiledBytes) {
     for (const char* file : {"drawing.emf", "drawing.wmf"}) {
         SCOPED_TRACE(file);
-        const Bytes good = ReadFile(kData + file);
+        const Bytes good = ReadFileBytes(kData + file);
         int loaded = 0, refused = 0;
         for (std::size_t i = 0; i < good.size(); ++i) {
             Bytes bad = good;
             bad[i] ^= 0xFF;
             TMetafile m;
-            try {
-                m.LoadFromBytes(FileBytes::Copy(bad));
-            } catch (const EInvalidGraphic& e) {
-                ASSERT_EQ(e.Message(), "Metafile is not valid");
+            const std::string refusal = RefusalMessage<EInvalidGraphic>([&] { m.LoadFromBytes(FileBytes::Copy(bad)); });
+            if (!refusal.empty()) {
+                ASSERT_EQ(refusal, "Metafile is not valid");
                 ++refused;
                 continue;
             }
