@@ -21,20 +21,20 @@ void ClickIndicator(TWinControl* control) {
 }
 
 TEST(EndToEnd, BmpIsOpenedReadDrawnOnConvertedFilteredAndSaved) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    TempFolder dir;
+    ASSERT_FALSE(dir.Path().empty());
     const int w = 9, h = 7;
     const Pixels start = MakePixels(w, h, [](int x, int y) {
         return RGBColor(std::uint8_t(25 * x + 3), std::uint8_t(35 * y + 9), std::uint8_t((x * y * 29 + 60) % 256));
     });
-    WriteBytes(dir.filePath("start.bmp").toStdString(), Bmp24(start));
+    WriteFileBytes(dir.Path("start.bmp"), Bmp24(start));
 
     DrawFlag = 0;
     FormFixture form;
     DialogUser user;
     Pointer pointer(*form);
 
-    user.Answer(Type(dir.filePath("start.bmp"), kBmpEntry));
+    user.Answer(Type(QtPath(dir, "start.bmp"), kBmpEntry));
     ChooseMenu(*form, "檔案", "開啟");
     ASSERT_TRUE(user.AllAnswered());
     EXPECT_EQ(Panel(*form, 0), "X=9");
@@ -81,12 +81,12 @@ TEST(EndToEnd, BmpIsOpenedReadDrawnOnConvertedFilteredAndSaved) {
     pointer.Move(4, 3);
     EXPECT_EQ(Readout::Of(*form), Readout::For(4, 3, expected.at(4, 3)));
 
-    user.Answer(Type(dir.filePath("result"), kBmpEntry));
+    user.Answer(Type(QtPath(dir, "result"), kBmpEntry));
     ChooseMenu(*form, "檔案", "存檔");
     ASSERT_TRUE(user.AllAnswered());
     EXPECT_EQ(user.Boxes(), (std::vector{Message("Done"), Message("Operation is done!")}));
 
-    const Pixels saved = ReadBmp24(ReadBytes(dir.filePath("result.bmp").toStdString()));
+    const Pixels saved = ReadBmp24(ReadFileBytes(dir.Path("result.bmp")));
     ASSERT_EQ(saved.width, w);
     ASSERT_EQ(saved.height, h);
     for (int y = 0; y < h; ++y)
@@ -94,13 +94,13 @@ TEST(EndToEnd, BmpIsOpenedReadDrawnOnConvertedFilteredAndSaved) {
 }
 
 TEST(EndToEnd, JpegOpenedWithTheJpgEntryIsABitmapAndWithAllFilesAJpegImage) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string jpegPath = dir.filePath("hopper.jpg").toStdString();
-    const Bytes jpegBytes = ReadBytes(std::string(PICTOVAL_TEST_DATA) + "/jpeg/hopper.jpg");
-    WriteBytes(jpegPath, jpegBytes);
+    TempFolder dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string jpegPath = dir.Path("hopper.jpg");
+    const Bytes jpegBytes = ReadFileBytes(TestDataPath("jpeg/hopper.jpg"));
+    WriteFileBytes(jpegPath, jpegBytes);
     // djpeg's float decode of the same file.
-    const jpegtest::Ppm ref = jpegtest::ReadPpm(std::string(PICTOVAL_TEST_DATA) + "/jpeg/ref/hopper.ppm");
+    const jpegtest::Ppm ref = jpegtest::ReadPpm(TestDataPath("jpeg/ref/hopper.ppm"));
     auto refAt = [&](int x, int y) {
         const std::uint8_t* p = &ref.rgb[(std::size_t(y) * std::size_t(ref.width) + std::size_t(x)) * 3];
         return RGBColor(p[0], p[1], p[2]);
@@ -122,9 +122,9 @@ TEST(EndToEnd, JpegOpenedWithTheJpgEntryIsABitmapAndWithAllFilesAJpegImage) {
     EXPECT_EQ(read, Readout::For(5, 7, refAt(5, 7)));
 
     // Saved with the JPG entry: BMP data under ".jpg".
-    user.Answer(Type(dir.filePath("decoded"), kJpgEntry));
+    user.Answer(Type(QtPath(dir, "decoded"), kJpgEntry));
     ChooseMenu(*form, "檔案", "存檔");
-    const Pixels decoded = ReadBmp24(ReadBytes(dir.filePath("decoded.jpg").toStdString()));
+    const Pixels decoded = ReadBmp24(ReadFileBytes(dir.Path("decoded.jpg")));
     ASSERT_EQ(decoded.width, ref.width);
     ASSERT_EQ(decoded.height, ref.height);
     int differing = 0;
@@ -144,9 +144,9 @@ TEST(EndToEnd, JpegOpenedWithTheJpgEntryIsABitmapAndWithAllFilesAJpegImage) {
     EXPECT_EQ(Readout::Of(*form), read);
 
     // Saved with the BMP entry: the JPEG file's bytes under ".bmp".
-    user.Answer(Type(dir.filePath("copy"), kBmpEntry));
+    user.Answer(Type(QtPath(dir, "copy"), kBmpEntry));
     ChooseMenu(*form, "檔案", "存檔");
-    EXPECT_EQ(ReadBytes(dir.filePath("copy.bmp").toStdString()), jpegBytes);
+    EXPECT_EQ(ReadFileBytes(dir.Path("copy.bmp")), jpegBytes);
 
     ASSERT_TRUE(user.AllAnswered());
     EXPECT_EQ(user.Boxes(), std::vector{ErrorBox("Can only modify an image if it contains a bitmap.")});

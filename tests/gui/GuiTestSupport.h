@@ -18,6 +18,12 @@
 #include <vector>
 
 #include "Unit1.h"
+#include "support/TempFolder.h"
+
+// A name in a test's folder as the dialogs and Qt take it.
+inline QString QtPath(const TempFolder& folder, const std::string& name) {
+    return QString::fromStdString(folder.Path(name));
+}
 
 // A modal dialog as the user saw it.
 struct SeenDialog {

@@ -11,30 +11,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "GuiTestSupport.h"
+#include "support/BmpBytes.h"
+#include "support/Files.h"
+#include "support/LittleEndian.h"
+#include "support/TestData.h"
 
 namespace handlertest {
 
 using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
 
 // A picture as rows of colours, top row first.
 struct Pixels {
@@ -52,46 +41,17 @@ inline Pixels MakePixels(int w, int h, const std::function<TColor(int, int)>& pi
     return p;
 }
 
-inline void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
-    b[at] = std::uint8_t(v);
-    b[at + 1] = std::uint8_t(v >> 8);
-}
-inline void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
-}
-inline std::uint32_t Get32(const Bytes& b, std::size_t at) {
-    return std::uint32_t(b.at(at)) | (std::uint32_t(b.at(at + 1)) << 8) | (std::uint32_t(b.at(at + 2)) << 16) |
-           (std::uint32_t(b.at(at + 3)) << 24);
-}
-inline std::uint16_t Get16(const Bytes& b, std::size_t at) {
-    return std::uint16_t(b.at(at) | (b.at(at + 1) << 8));
-}
-
 // The plainest BMP file: 14-byte file header, 40-byte information header,
 // 24 bits per pixel, rows bottom first, each padded to 4 bytes.
 inline Bytes Bmp24(const Pixels& p) {
-    const std::size_t stride = (std::size_t(p.width) * 3 + 3) / 4 * 4;
-    Bytes b(54 + stride * std::size_t(p.height), 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 2, std::uint32_t(b.size()));
-    Put32(b, 10, 54);
-    Put32(b, 14, 40);
-    Put32(b, 18, std::uint32_t(p.width));
-    Put32(b, 22, std::uint32_t(p.height));
-    Put16(b, 26, 1);
-    Put16(b, 28, 24);
-    Put32(b, 34, std::uint32_t(stride * std::size_t(p.height)));
-    for (int y = 0; y < p.height; ++y) {
-        std::uint8_t* row = b.data() + 54 + stride * std::size_t(p.height - 1 - y);
-        for (int x = 0; x < p.width; ++x) {
-            const TColor c = p.at(x, y);
-            row[3 * x] = BlueOf(c);
-            row[3 * x + 1] = GreenOf(c);
-            row[3 * x + 2] = RedOf(c);
-        }
-    }
-    return b;
+    std::vector<std::uint32_t> rgb;
+    for (const TColor c : p.colors) rgb.push_back((std::uint32_t(RedOf(c)) << 16) | (std::uint32_t(GreenOf(c)) << 8) | BlueOf(c));
+    BmpBytes f;
+    f.width = p.width;
+    f.height = p.height;
+    f.pixels = PackRows(p.width, p.height, 24, rgb);
+    f.imageSize = std::uint32_t(f.pixels.size());
+    return f.Build();
 }
 
 // Reads a BMP file of 24 bits per pixel with the 40-byte header, as a

@@ -19,8 +19,6 @@ using namespace handlertest;
 
 constexpr int kBmpEntry = 1, kJpgEntry = 2, kAllFilesEntry = 3;
 
-std::string Data(const std::string& relative) { return std::string(PICTOVAL_TEST_DATA) + "/" + relative; }
-
 // A small picture whose every pixel differs from its neighbours.
 Pixels Sample(int w, int h) {
     return MakePixels(w, h, [](int x, int y) {
@@ -48,12 +46,12 @@ std::vector<std::string> FilesIn(const QString& dir) {
 
 class OpenSave : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void SetUp() override { ASSERT_FALSE(dir.Path().empty()); }
 
-    std::string Path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
-    QString QPath(const std::string& name) const { return dir.filePath(QString::fromStdString(name)); }
-    void Write(const std::string& name, const Bytes& bytes) const { WriteBytes(Path(name), bytes); }
-    void Copy(const std::string& from, const std::string& name) const { Write(name, ReadBytes(from)); }
+    std::string Path(const std::string& name) const { return dir.Path(name); }
+    QString QPath(const std::string& name) const { return QtPath(dir, name); }
+    void Write(const std::string& name, const Bytes& bytes) const { WriteFileBytes(Path(name), bytes); }
+    void Copy(const std::string& from, const std::string& name) const { Write(name, ReadFileBytes(from)); }
 
     // Runs "開啟" with one answer to the open dialog; returns the boxes shown.
     std::vector<SeenDialog> Open(DialogAnswer answer) {
@@ -70,7 +68,7 @@ protected:
     }
 
     FormFixture form;
-    QTemporaryDir dir;
+    TempFolder dir;
 };
 
 // --- Opening ------------------------------------------------------------------
@@ -109,7 +107,7 @@ TEST_F(OpenSave, EmptyBmpFileGivesAnEmptyBitmapAndThePanelsShowTheViewsSize) {
 // The JPG entry decodes whatever the name says, into the bitmap the picture
 // already holds (so its canvas and pen stay), or into a new one.
 TEST_F(OpenSave, JpgEntryDecodesTheFileIntoThePicturesBitmapWhateverItsName) {
-    const jpegtest::Ppm ref = jpegtest::ReadPpm(Data("jpeg/ref/hopper.ppm"));
+    const jpegtest::Ppm ref = jpegtest::ReadPpm(TestDataPath("jpeg/ref/hopper.ppm"));
     const struct {
         const char* name;
         bool hadBitmap;
@@ -122,7 +120,7 @@ TEST_F(OpenSave, JpgEntryDecodesTheFileIntoThePicturesBitmapWhateverItsName) {
             SetPicture(*fresh, 3, 3, [](int, int) { return clBlack; });
             before = fresh->Image1->Picture()->Bitmap();
         }
-        Copy(Data("jpeg/hopper.jpg"), c.name);
+        Copy(TestDataPath("jpeg/hopper.jpg"), c.name);
         DialogUser user({Type(QPath(c.name), kJpgEntry)});
         fresh->N2->Action()->trigger();
         EXPECT_TRUE(user.Boxes().empty());
@@ -142,9 +140,9 @@ TEST_F(OpenSave, JpgEntryDecodesTheFileIntoThePicturesBitmapWhateverItsName) {
 }
 
 TEST_F(OpenSave, BmpAndAllFilesEntriesOpenByTheExtension) {
-    Copy(Data("jpeg/hopper.jpg"), "photo.JPG");
-    Copy(Data("jpeg/hopper.jpg"), "photo.jpeg");
-    Copy(Data("ico/image-rs/smile.ico"), "smile.ico");
+    Copy(TestDataPath("jpeg/hopper.jpg"), "photo.JPG");
+    Copy(TestDataPath("jpeg/hopper.jpg"), "photo.jpeg");
+    Copy(TestDataPath("ico/image-rs/smile.ico"), "smile.ico");
     TIcon probe;
     probe.LoadFromBytes(ReadWholeFile(Path("smile.ico")));
     const struct {
@@ -218,7 +216,7 @@ TEST_F(OpenSave, JpegThatFailsToDecodeLeavesAnEmptyBitmapInPlaceOfAnotherGraphic
     Write("broken.jpg", JpegThatFailsToDecode());
     const std::string shown = "JPEG error #" + std::to_string(JERR_BAD_PROGRESSION) + ".";
 
-    form->Image1->Picture()->LoadFromFile(Data("jpeg/hopper.jpg"));
+    form->Image1->Picture()->LoadFromFile(TestDataPath("jpeg/hopper.jpg"));
     ASSERT_EQ(form->Image1->Width(), 128);
     EXPECT_EQ(Open(Type(QPath("broken.jpg"), kJpgEntry)), std::vector{ErrorBox(shown)});
     auto* bitmap = dynamic_cast<TBitmap*>(form->Image1->Picture()->Graphic());
@@ -236,11 +234,11 @@ TEST_F(OpenSave, JpegThatFailsToDecodeLeavesAnEmptyBitmapInPlaceOfAnotherGraphic
 }
 
 TEST_F(OpenSave, CancelledOpeningSaysSoAndKeepsEverything) {
-    Copy(Data("jpeg/hopper.jpg"), "hopper.jpg");
+    Copy(TestDataPath("jpeg/hopper.jpg"), "hopper.jpg");
     EXPECT_TRUE(Open(Type(QPath("hopper.jpg"), kJpgEntry)).empty());
     const TGraphic* before = form->Image1->Picture()->Graphic();
     // Every opening starts in the root folder, wherever the last one ended.
-    form->OpenPictureDialog1->SetInitialDir(dir.path().toStdString());
+    form->OpenPictureDialog1->SetInitialDir(dir.Path());
     form->OpenPictureDialog1->SetFileName("");
     DialogAnswer cancel = Cancel();
     QString shownFolder;
@@ -284,9 +282,9 @@ TEST_F(OpenSave, SavingAppendsTheEntrysExtensionWhateverTheNameEndsWith) {
     int i = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " with entry " + std::to_string(c.entry));
-        const QString folder = dir.filePath(QString::number(i++));
+        const QString folder = QPath(std::to_string(i++));
         ASSERT_TRUE(QDir().mkpath(folder));
-        if (c.existed) WriteBytes((folder + "/" + c.written).toStdString(), {'o', 'l', 'd'});
+        if (c.existed) WriteFileBytes((folder + "/" + c.written).toStdString(), {'o', 'l', 'd'});
         EXPECT_TRUE(Save(Type(folder + "/" + c.typed, c.entry)).empty());
         if (!c.written) {
             EXPECT_TRUE(FilesIn(folder).empty());
@@ -294,7 +292,7 @@ TEST_F(OpenSave, SavingAppendsTheEntrysExtensionWhateverTheNameEndsWith) {
         }
         EXPECT_EQ(FilesIn(folder), std::vector<std::string>{c.written});
         // A bitmap is written as BMP data under either extension.
-        const Pixels saved = ReadBmp24(ReadBytes((folder + "/" + c.written).toStdString()));
+        const Pixels saved = ReadBmp24(ReadFileBytes((folder + "/" + c.written).toStdString()));
         EXPECT_EQ(saved.width, 5);
         EXPECT_EQ(saved.height, 3);
         EXPECT_EQ(saved.colors, sample.colors);
@@ -306,31 +304,31 @@ TEST_F(OpenSave, SavingAppendsTheEntrysExtensionWhateverTheNameEndsWith) {
 TEST_F(OpenSave, CancelledSavingWritesAndShowsNothing) {
     SetPicture(*form, 2, 2, [](int, int) { return clBlack; });
     EXPECT_TRUE(Save(Type(QPath("pic"), kBmpEntry)).empty());
-    const Bytes first = ReadBytes(Path("pic.bmp"));
+    const Bytes first = ReadFileBytes(Path("pic.bmp"));
     form->Image1->Picture()->Bitmap()->SetPixel(0, 0, clWhite);
     EXPECT_TRUE(Save(Cancel()).empty());
-    EXPECT_EQ(ReadBytes(Path("pic.bmp")), first);
-    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"pic.bmp"});
+    EXPECT_EQ(ReadFileBytes(Path("pic.bmp")), first);
+    EXPECT_EQ(FilesIn(QString::fromStdString(dir.Path())), std::vector<std::string>{"pic.bmp"});
 }
 
 TEST_F(OpenSave, SaveDialogKeepsTheFolderItWasGiven) {
     SetPicture(*form, 2, 2, [](int, int) { return clBlack; });
-    form->SavePictureDialog1->SetInitialDir(dir.path().toStdString());
+    form->SavePictureDialog1->SetInitialDir(dir.Path());
     DialogAnswer cancel = Cancel();
     QString shownFolder;
     cancel.look = [&](QFileDialog* d) { shownFolder = d->directory().absolutePath(); };
     EXPECT_TRUE(Save(cancel).empty());
-    EXPECT_EQ(shownFolder, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(shownFolder, QDir(QString::fromStdString(dir.Path())).absolutePath());
 }
 
 TEST_F(OpenSave, SavingWhatThePictureHoldsRightAfterStart) {
     // Nothing at all: no file.
     EXPECT_TRUE(Save(Type(QPath("nothing"), kBmpEntry)).empty());
-    EXPECT_TRUE(FilesIn(dir.path()).empty());
+    EXPECT_TRUE(FilesIn(QString::fromStdString(dir.Path())).empty());
     // After the clear command the picture holds an empty bitmap: 0 bytes.
     form->N14->Action()->trigger();
     EXPECT_TRUE(Save(Type(QPath("empty"), kBmpEntry)).empty());
-    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"empty.bmp"});
+    EXPECT_EQ(FilesIn(QString::fromStdString(dir.Path())), std::vector<std::string>{"empty.bmp"});
     EXPECT_EQ(QFileInfo(QPath("empty.bmp")).size(), 0);
 }
 
@@ -339,7 +337,7 @@ TEST_F(OpenSave, FileThatCannotBeCreatedIsReportedWithItsFullName) {
     const std::string name = Path("no-such-folder/pic");
     EXPECT_EQ(Save(Type(QString::fromStdString(name), kJpgEntry)),
               std::vector{ErrorBox("Cannot create file " + name + ".jpg.")});
-    EXPECT_TRUE(FilesIn(dir.path()).empty());
+    EXPECT_TRUE(FilesIn(QString::fromStdString(dir.Path())).empty());
     EXPECT_EQ(form->Image1->Picture()->Bitmap()->GetPixel(1, 1), clBlack);
 }
 

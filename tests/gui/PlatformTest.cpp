@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <stdexcept>
 
 #include "GuiTestSupport.h"
@@ -379,8 +378,8 @@ void TypeName(QFileDialog* fd, const QString& name) {
 
 TEST(PictureDialogs, OpenDialogStartsInTheRootWithTheBmpEntryAndKeepsTheLastChoice) {
     FormFixture form;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    TempFolder dir;
+    ASSERT_FALSE(dir.Path().empty());
     TOpenPictureDialog* open = form->OpenPictureDialog1;
 
     // First use: the root folder, the three entries, the BMP entry. Cancel.
@@ -404,12 +403,12 @@ TEST(PictureDialogs, OpenDialogStartsInTheRootWithTheBmpEntryAndKeepsTheLastChoi
     }
     // A typed name of a file that does not exist, with the JPG entry: taken
     // as it is, no extension added.
-    const QString typed = dir.filePath("pic");
+    const QString typed = QtPath(dir, "pic");
     {
         ModalWatcher watcher;
         watcher.onDialog = [&](QWidget* w, const SeenDialog&) {
             QFileDialog* fd = AsFileDialog(w);
-            fd->setDirectory(dir.path());
+            fd->setDirectory(QString::fromStdString(dir.Path()));
             fd->selectNameFilter("JPG(*.jpg)");
             TypeName(fd, "pic");
             static_cast<QDialog*>(fd)->accept();
@@ -434,8 +433,8 @@ TEST(PictureDialogs, OpenDialogStartsInTheRootWithTheBmpEntryAndKeepsTheLastChoi
 
 TEST(PictureDialogs, SaveDialogReplacesAnExistingFileWithoutAsking) {
     FormFixture form;
-    QTemporaryDir dir;
-    QFile existing(dir.filePath("old.bmp"));
+    TempFolder dir;
+    QFile existing(QtPath(dir, "old.bmp"));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.close();
     ModalWatcher watcher;
@@ -443,21 +442,21 @@ TEST(PictureDialogs, SaveDialogReplacesAnExistingFileWithoutAsking) {
         if (seen.kind != "file") return;
         QFileDialog* fd = AsFileDialog(w);
         EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
-        fd->setDirectory(dir.path());
+        fd->setDirectory(QString::fromStdString(dir.Path()));
         TypeName(fd, "old.bmp");
         static_cast<QDialog*>(fd)->accept();
     };
     EXPECT_TRUE(form->SavePictureDialog1->Execute());
     EXPECT_EQ(watcher.Seen().size(), 1u);
-    EXPECT_EQ(form->SavePictureDialog1->FileName(), dir.filePath("old.bmp").toStdString());
+    EXPECT_EQ(form->SavePictureDialog1->FileName(), dir.Path("old.bmp"));
     EXPECT_EQ(form->SavePictureDialog1->FilterIndex(), 1);
 }
 
 TEST(PictureDialogs, PreviewShowsTheSelectedPicturesSize) {
     FormFixture form;
-    QTemporaryDir dir;
+    TempFolder dir;
     for (const char* name : {"empty.bmp", "notes.txt", "bad.bmp"}) {
-        QFile f(dir.filePath(name));
+        QFile f(QtPath(dir, name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         if (std::string(name) == "bad.bmp") f.write("BM not really");
     }
@@ -468,7 +467,7 @@ TEST(PictureDialogs, PreviewShowsTheSelectedPicturesSize) {
         auto* size = fd->findChild<QLabel*>(kPreviewSizeName);
         ASSERT_NE(size, nullptr);
         for (const char* name : {"empty.bmp", "notes.txt", "bad.bmp", "missing.bmp"}) {
-            emit fd->currentChanged(dir.filePath(name));
+            emit fd->currentChanged(QtPath(dir, name));
             sizes.push_back(size->text().toStdString());
         }
     };

@@ -142,7 +142,7 @@ TEST_F(PointerTools, ReadoutStopsAtTheViewsEdgeWithoutTheLeftButton) {
 TEST_F(PointerTools, PictureWithoutABitmapFailsOnEveryMoveAndLeavesTheReadout) {
     pointer.Move(3, 4);
     const Readout before = Readout::Of(*form);
-    form->Image1->Picture()->LoadFromFile(std::string(PICTOVAL_TEST_DATA) + "/jpeg/hopper.jpg");
+    form->Image1->Picture()->LoadFromFile(TestDataPath("jpeg/hopper.jpg"));
     ModalWatcher watcher;
     pointer.Move(10, 10);
     pointer.Move(11, 10);
@@ -153,7 +153,7 @@ TEST_F(PointerTools, PictureWithoutABitmapFailsOnEveryMoveAndLeavesTheReadout) {
 }
 
 TEST_F(PointerTools, EmptyBitmapInAViewWithASizeReadsTheInvalidColourEverywhere) {
-    form->Image1->Picture()->LoadFromFile(std::string(PICTOVAL_TEST_DATA) + "/jpeg/hopper.jpg");
+    form->Image1->Picture()->LoadFromFile(TestDataPath("jpeg/hopper.jpg"));
     {
         ModalWatcher watcher;  // "Operation is done!"
         form->N22->Action()->trigger();
@@ -362,7 +362,7 @@ TEST_F(PointerTools, RefusedPressEndsTheCaptureAndTheViewHearsTheRelease) {
     // Back over the view (the stroke draws on), where the press will be:
     // moving there once the picture has no bitmap would fail too.
     pointer.Move(20, 20);
-    form->Image1->Picture()->LoadFromFile(std::string(PICTOVAL_TEST_DATA) + "/jpeg/hopper.jpg");
+    form->Image1->Picture()->LoadFromFile(TestDataPath("jpeg/hopper.jpg"));
     Pointer::Pause();
     ModalWatcher watcher;
     bool capturedAtBox = true;

@@ -14,39 +14,15 @@
 #include "BmpTestSupport.h"
 #include "picture/Exceptions.h"
 #include "picture/Picture.h"
+#include "support/TempFolder.h"
 
 using namespace bmptest;
 namespace fs = std::filesystem;
 
 namespace {
 
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "pictoval-bmpfile-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~Folder() {
-        if (path_.empty()) return;
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string path_;
-};
-
 std::vector<std::uint8_t> SmallBmp() {
-    InfoFile f;
+    BmpBytes f;
     f.imageSize = 16;  // as the writer puts it, so a save gives back these very bytes
     f.pixels = {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
     return f.Build();
@@ -56,30 +32,30 @@ std::vector<std::uint8_t> SmallBmp() {
 struct WatchedPicture {
     TPicture picture;
     int changes = 0;
-    WatchedPicture(const Folder& folder) {
-        WriteFile(folder / "start.bmp", SmallBmp());
-        picture.LoadFromFile(folder / "start.bmp");
+    WatchedPicture(const TempFolder& folder) {
+        WriteFileBytes(folder.Path("start.bmp"), SmallBmp());
+        picture.LoadFromFile(folder.Path("start.bmp"));
         picture.OnChange = [this](const TRect&) { ++changes; };
     }
 };
 
 TEST(BmpLoadFromFile, TheExtensionDecidesBeforeTheFileIsOpened) {
-    Folder folder;
+    TempFolder folder;
     ASSERT_FALSE(folder.Path().empty());
-    fs::create_directory(folder / "pics.d");
-    fs::create_directory(folder / "folder.bmp");
+    fs::create_directory(folder.Path("pics.d"));
+    fs::create_directory(folder.Path("folder.bmp"));
     struct Case {
         std::string name;
         std::string message;
     };
-    const std::string none = folder / "none";  // names of files that do not exist
+    const std::string none = folder.Path("none");  // names of files that do not exist
     const Case cases[] = {
         {none + ".txt", "Unknown picture file extension (.txt)"},
         {none, "Unknown picture file extension (.)"},
         {none + ".", "Unknown picture file extension (.)"},
         {none + ".tar.GZ", "Unknown picture file extension (.GZ)"},
         {none + ".bmp.txt", "Unknown picture file extension (.txt)"},
-        {folder / "pics.d/none", "Unknown picture file extension (.)"},  // a dot in a folder does not count
+        {folder.Path("pics.d/none"), "Unknown picture file extension (.)"},  // a dot in a folder does not count
         {none + ".BMP", "Cannot open file " + none + ".BMP"},
         {none + ".bMp", "Cannot open file " + none + ".bMp"},
         {none + ".JPG", "Cannot open file " + none + ".JPG"},
@@ -87,13 +63,13 @@ TEST(BmpLoadFromFile, TheExtensionDecidesBeforeTheFileIsOpened) {
         {none + ".Ico", "Cannot open file " + none + ".Ico"},
         {none + ".emf", "Cannot open file " + none + ".emf"},
         {none + ".WMF", "Cannot open file " + none + ".WMF"},
-        {folder / "folder.bmp", "Cannot open file " + (folder / "folder.bmp")},
+        {folder.Path("folder.bmp"), "Cannot open file " + (folder.Path("folder.bmp"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WatchedPicture w(folder);
         const TGraphic* before = w.picture.Graphic();
-        EXPECT_EQ(MessageOf<Exception>([&] { w.picture.LoadFromFile(c.name); }), c.message);
+        EXPECT_EQ(RefusalMessage<Exception>([&] { w.picture.LoadFromFile(c.name); }), c.message);
         EXPECT_EQ(w.picture.Graphic(), before);
         EXPECT_EQ(w.picture.Width(), 2);
         EXPECT_EQ(w.changes, 0);
@@ -101,19 +77,19 @@ TEST(BmpLoadFromFile, TheExtensionDecidesBeforeTheFileIsOpened) {
 }
 
 TEST(BmpLoadFromFile, ExceptionKindsOfEachFailure) {
-    Folder folder;
+    TempFolder folder;
     TPicture p;
-    EXPECT_THROW(p.LoadFromFile(folder / "x.png"), EInvalidGraphic);
-    EXPECT_THROW(p.LoadFromFile(folder / "x.bmp"), EFOpenError);
-    WriteFile(folder / "short.bmp", {'B', 'M', 0});
-    EXPECT_THROW(p.LoadFromFile(folder / "short.bmp"), EReadError);
-    WriteFile(folder / "zip.bmp", {'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    EXPECT_THROW(p.LoadFromFile(folder / "zip.bmp"), EInvalidGraphic);
+    EXPECT_THROW(p.LoadFromFile(folder.Path("x.png")), EInvalidGraphic);
+    EXPECT_THROW(p.LoadFromFile(folder.Path("x.bmp")), EFOpenError);
+    WriteFileBytes(folder.Path("short.bmp"), {'B', 'M', 0});
+    EXPECT_THROW(p.LoadFromFile(folder.Path("short.bmp")), EReadError);
+    WriteFileBytes(folder.Path("zip.bmp"), {'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_THROW(p.LoadFromFile(folder.Path("zip.bmp")), EInvalidGraphic);
     EXPECT_EQ(p.Graphic(), nullptr);
 }
 
 TEST(BmpLoadFromFile, ABadFileLeavesThePictureAsItWas) {
-    Folder folder;
+    TempFolder folder;
     const std::vector<std::uint8_t> good = SmallBmp();
     struct Case {
         const char* what;
@@ -130,8 +106,8 @@ TEST(BmpLoadFromFile, ABadFileLeavesThePictureAsItWas) {
         SCOPED_TRACE(c.what);
         WatchedPicture w(folder);
         const TGraphic* before = w.picture.Graphic();
-        WriteFile(folder / "bad.bmp", c.bytes);
-        EXPECT_EQ(MessageOf<Exception>([&] { w.picture.LoadFromFile(folder / "bad.bmp"); }), c.message);
+        WriteFileBytes(folder.Path("bad.bmp"), c.bytes);
+        EXPECT_EQ(RefusalMessage<Exception>([&] { w.picture.LoadFromFile(folder.Path("bad.bmp")); }), c.message);
         EXPECT_EQ(w.picture.Graphic(), before);
         EXPECT_EQ(static_cast<TBitmap*>(w.picture.Graphic())->GetPixel(0, 1), RGBColor(255, 0, 0));
         EXPECT_EQ(w.changes, 0);
@@ -139,15 +115,15 @@ TEST(BmpLoadFromFile, ABadFileLeavesThePictureAsItWas) {
 }
 
 TEST(BmpLoadFromFile, ALoadReplacesTheGraphicAndNotifiesOnce) {
-    Folder folder;
+    TempFolder folder;
     WatchedPicture w(folder);
-    WriteFile(folder / "PIC.Bmp", SmallBmp());
-    w.picture.LoadFromFile(folder / "PIC.Bmp");
+    WriteFileBytes(folder.Path("PIC.Bmp"), SmallBmp());
+    w.picture.LoadFromFile(folder.Path("PIC.Bmp"));
     EXPECT_EQ(w.changes, 1);
     ASSERT_NE(dynamic_cast<TBitmap*>(w.picture.Graphic()), nullptr);
 
-    WriteFile(folder / "empty.bmp", {});
-    w.picture.LoadFromFile(folder / "empty.bmp");
+    WriteFileBytes(folder.Path("empty.bmp"), {});
+    w.picture.LoadFromFile(folder.Path("empty.bmp"));
     EXPECT_EQ(w.changes, 2);
     EXPECT_EQ(w.picture.Width(), 0);
     EXPECT_EQ(w.picture.Height(), 0);
@@ -157,7 +133,7 @@ TEST(BmpLoadFromFile, ALoadReplacesTheGraphicAndNotifiesOnce) {
 // Large files are read in place, row by row from the file; small ones whole.
 // Both ways must give the same picture or the same message.
 TEST(BmpLoadFromFile, LargeFilesGiveWhatTheirBytesGiveInMemory) {
-    Folder folder;
+    TempFolder folder;
     std::mt19937 rng(3);
     auto noise = [&](std::size_t n) {
         std::vector<std::uint8_t> v(n);
@@ -165,14 +141,14 @@ TEST(BmpLoadFromFile, LargeFilesGiveWhatTheirBytesGiveInMemory) {
         return v;
     };
     auto big24 = [&](std::int32_t width, std::int32_t height) {
-        InfoFile f;
+        BmpBytes f;
         f.width = width;
         f.height = height;
         f.pixels = noise(DibStride(width, 24) * std::size_t(std::abs(height)));
         return f;
     };
     auto big8 = [&](std::uint8_t highestIndex) {
-        InfoFile f;
+        BmpBytes f;
         f.width = 300;
         f.height = 300;
         f.bitCount = 8;
@@ -211,7 +187,7 @@ TEST(BmpLoadFromFile, LargeFilesGiveWhatTheirBytesGiveInMemory) {
     cases.push_back({"indices inside the table", big8(200).Build()});
     cases.push_back({"an index past the table", big8(201).Build()});
     {
-        InfoFile f;  // RLE8, 400 x 400, every row one absolute run of 200 and a run of 200
+        BmpBytes f;  // RLE8, 400 x 400, every row one absolute run of 200 and a run of 200
         f.width = 400;
         f.height = 400;
         f.bitCount = 8;
@@ -233,12 +209,12 @@ TEST(BmpLoadFromFile, LargeFilesGiveWhatTheirBytesGiveInMemory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_GT(c.bytes.size(), 64u * 1024);
-        const std::string name = folder / "large.bmp";
-        WriteFile(name, c.bytes);
+        const std::string name = folder.Path("large.bmp");
+        WriteFileBytes(name, c.bytes);
         std::unique_ptr<TBitmap> inMemory;
-        const std::string memoryMessage = MessageOf<Exception>([&] { inMemory = Read(c.bytes); });
+        const std::string memoryMessage = RefusalMessage<Exception>([&] { inMemory = Read(c.bytes); });
         TPicture picture;
-        const std::string fileMessage = MessageOf<Exception>([&] { picture.LoadFromFile(name); });
+        const std::string fileMessage = RefusalMessage<Exception>([&] { picture.LoadFromFile(name); });
         EXPECT_EQ(fileMessage, memoryMessage);
         if (!memoryMessage.empty()) continue;
         const auto* fromFile = dynamic_cast<const TBitmap*>(picture.Graphic());
@@ -256,21 +232,21 @@ TEST(BmpLoadFromFile, LargeFilesGiveWhatTheirBytesGiveInMemory) {
 }
 
 TEST(BmpSaveToFile, NothingEmptyAndABitmapUnderAnyName) {
-    Folder folder;
+    TempFolder folder;
     TPicture p;
-    p.SaveToFile(folder / "nothing.bmp");
-    EXPECT_FALSE(fs::exists(folder / "nothing.bmp"));
+    p.SaveToFile(folder.Path("nothing.bmp"));
+    EXPECT_FALSE(fs::exists(folder.Path("nothing.bmp")));
 
     p.Bitmap();
-    p.SaveToFile(folder / "empty.bmp");
-    ASSERT_TRUE(fs::exists(folder / "empty.bmp"));
-    EXPECT_EQ(fs::file_size(folder / "empty.bmp"), 0u);
+    p.SaveToFile(folder.Path("empty.bmp"));
+    ASSERT_TRUE(fs::exists(folder.Path("empty.bmp")));
+    EXPECT_EQ(fs::file_size(folder.Path("empty.bmp")), 0u);
 
-    WriteFile(folder / "in.bmp", SmallBmp());
-    p.LoadFromFile(folder / "in.bmp");
-    WriteFile(folder / "out.jpg", std::vector<std::uint8_t>(5000, 7));  // replaced without asking
-    p.SaveToFile(folder / "out.jpg");
-    EXPECT_EQ(ReadFile(folder / "out.jpg"), SmallBmp());
+    WriteFileBytes(folder.Path("in.bmp"), SmallBmp());
+    p.LoadFromFile(folder.Path("in.bmp"));
+    WriteFileBytes(folder.Path("out.jpg"), std::vector<std::uint8_t>(5000, 7));  // replaced without asking
+    p.SaveToFile(folder.Path("out.jpg"));
+    EXPECT_EQ(ReadFileBytes(folder.Path("out.jpg")), SmallBmp());
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"empty.bmp", "in.bmp", "out.jpg"}));
 }
 
@@ -280,32 +256,32 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(folder_.Path().empty());
         old_ = std::vector<std::uint8_t>(3000, 0x5A);
-        WriteFile(Target(), old_);
-        WriteFile(folder_ / "in.bmp", SmallBmp());
-        picture_.LoadFromFile(folder_ / "in.bmp");
-        fs::remove(folder_ / "in.bmp");
+        WriteFileBytes(Target(), old_);
+        WriteFileBytes(folder_.Path("in.bmp"), SmallBmp());
+        picture_.LoadFromFile(folder_.Path("in.bmp"));
+        fs::remove(folder_.Path("in.bmp"));
     }
     void ExpectOldFileAlone() {
-        EXPECT_EQ(ReadFile(Target()), old_);
+        EXPECT_EQ(ReadFileBytes(Target()), old_);
         EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"old.bmp"});
     }
-    std::string Target() const { return folder_ / "old.bmp"; }
+    std::string Target() const { return folder_.Path("old.bmp"); }
 
-    Folder folder_;
+    TempFolder folder_;
     TPicture picture_;
     std::vector<std::uint8_t> old_;
 };
 
 TEST_F(BmpFailedSave, FolderMissing) {
-    const std::string name = folder_ / "no-such-folder/new.bmp";
-    EXPECT_EQ(MessageOf<EFCreateError>([&] { picture_.SaveToFile(name); }), "Cannot create file " + name);
+    const std::string name = folder_.Path("no-such-folder/new.bmp");
+    ExpectRefusal<EFCreateError>([&] { picture_.SaveToFile(name); }, "Cannot create file " + name);
     ExpectOldFileAlone();
 }
 
 TEST_F(BmpFailedSave, TargetIsAFolder) {
-    fs::create_directory(folder_ / "sub.bmp");
-    const std::string name = folder_ / "sub.bmp";
-    EXPECT_EQ(MessageOf<EFCreateError>([&] { picture_.SaveToFile(name); }), "Cannot create file " + name);
+    fs::create_directory(folder_.Path("sub.bmp"));
+    const std::string name = folder_.Path("sub.bmp");
+    ExpectRefusal<EFCreateError>([&] { picture_.SaveToFile(name); }, "Cannot create file " + name);
     EXPECT_TRUE(fs::is_directory(name));
     EXPECT_TRUE(fs::is_empty(name));
     fs::remove(name);
@@ -314,7 +290,7 @@ TEST_F(BmpFailedSave, TargetIsAFolder) {
 
 TEST_F(BmpFailedSave, PlaceWhereNoFileCanBeMade) {
     const std::string name = "/proc/pictoval-test.bmp";
-    EXPECT_EQ(MessageOf<EFCreateError>([&] { picture_.SaveToFile(name); }), "Cannot create file " + name);
+    ExpectRefusal<EFCreateError>([&] { picture_.SaveToFile(name); }, "Cannot create file " + name);
     EXPECT_FALSE(fs::exists(name));
     ExpectOldFileAlone();
 }
@@ -322,7 +298,7 @@ TEST_F(BmpFailedSave, PlaceWhereNoFileCanBeMade) {
 TEST_F(BmpFailedSave, ReadOnlyFolder) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     fs::permissions(folder_.Path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(MessageOf<EFCreateError>([&] { picture_.SaveToFile(Target()); }), "Cannot create file " + Target());
+    ExpectRefusal<EFCreateError>([&] { picture_.SaveToFile(Target()); }, "Cannot create file " + Target());
     fs::permissions(folder_.Path(), fs::perms::owner_all);
     ExpectOldFileAlone();
 }
@@ -339,7 +315,7 @@ TEST_F(BmpFailedSave, DiskFullHalfway) {
     rlimit limited = before;
     limited.rlim_cur = 100000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const std::string message = MessageOf<EWriteError>([&] { picture_.SaveToFile(Target()); });
+    const std::string message = RefusalMessage<EWriteError>([&] { picture_.SaveToFile(Target()); });
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(message, "Stream write error");

@@ -17,21 +17,21 @@ constexpr const char* kInvalid = "Bitmap image is not valid";
 
 // The message reading `bytes` fails with; "" when it reads.
 std::string Outcome(const std::vector<std::uint8_t>& bytes) {
-    return MessageOf<Exception>([&] { Read(bytes); });
+    return RefusalMessage<Exception>([&] { Read(bytes); });
 }
 
 // 2 x 2 pixels, 24 bits: blue, green / red, white from the top; rows of 8
 // bytes (6 + 2 padding), bottom row first.
-InfoFile Plain24() {
-    InfoFile f;
+BmpBytes Plain24() {
+    BmpBytes f;
     f.pixels = {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0,   // bottom: red, white
                 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0, 0};  // top: blue, green
     return f;
 }
 
 // 4 x 1 pixels, 8 bits, a two-entry table.
-InfoFile Plain8() {
-    InfoFile f;
+BmpBytes Plain8() {
+    BmpBytes f;
     f.width = 4;
     f.height = 1;
     f.bitCount = 8;
@@ -44,9 +44,7 @@ InfoFile Plain8() {
 // still there, so that the cut is found by what is missing.
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size) {
     bytes.resize(size);
-    if (size >= 6) {
-        for (int i = 0; i < 4; ++i) bytes[2 + i] = std::uint8_t(size >> (8 * i));
-    }
+    if (size >= 6) Put32(bytes, 2, std::uint32_t(size));
     return bytes;
 }
 
@@ -250,7 +248,7 @@ TEST(BmpRead, RowsBottomFirstOrTopFirst) {
     check(*bottomUp);
     EXPECT_FALSE(bottomUp->Format().topDown);
 
-    InfoFile f = Plain24();
+    BmpBytes f = Plain24();
     f.height = -2;
     f.pixels = {0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0, 0,   // top: blue, green
                 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};  // bottom: red, white
@@ -260,7 +258,7 @@ TEST(BmpRead, RowsBottomFirstOrTopFirst) {
 }
 
 TEST(BmpRead, TheOffsetIsHonouredAcrossAGap) {
-    InfoFile f = Plain24();
+    BmpBytes f = Plain24();
     f.gap = {0xDE, 0xAD, 0xBE, 0xEF, 0x01};
     const auto b = Read(f.Build());
     EXPECT_EQ(b->GetPixel(0, 0), RGBColor(0, 0, 255));
@@ -280,7 +278,7 @@ TEST(BmpRead, SmallDepthsPackTheLeftmostPixelHighest) {
     };
     for (const Depth& d : depths) {
         SCOPED_TRACE(d.bits);
-        InfoFile f;
+        BmpBytes f;
         f.width = int(d.indices.size());
         f.height = 1;
         f.bitCount = d.bits;
@@ -317,7 +315,7 @@ TEST(BmpRead, SixteenAndThirtyTwoBitLayouts) {
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.what);
-        InfoFile f;
+        BmpBytes f;
         f.width = 1;
         f.height = 1;
         f.bitCount = l.bits;
@@ -334,9 +332,9 @@ TEST(BmpRead, SixteenAndThirtyTwoBitLayouts) {
 
 // A file header and a header of `size` bytes whose first fields are given;
 // the rest of the header is zero.
-Bytes LongHeaderFile(std::uint32_t size, std::uint32_t compression, const std::vector<std::uint32_t>& headerMasks,
+ByteWriter LongHeaderFile(std::uint32_t size, std::uint32_t compression, const std::vector<std::uint32_t>& headerMasks,
                      const std::vector<std::uint8_t>& pixels) {
-    Bytes b;
+    ByteWriter b;
     b.U8('B').U8('M').U32(std::uint32_t(14 + size + pixels.size())).U32(0).U32(14 + size);
     b.U32(size).I32(1).I32(1).U16(1).U16(32);  // 1 x 1, planes, 32 bits
     b.U32(compression).U32(4).I32(0).I32(0).U32(0).U32(0);
@@ -374,7 +372,7 @@ TEST(BmpRead, MasksInsideLongerHeaders) {
 
 TEST(BmpRead, Os2Headers) {
     // 12-byte core header: 16-bit sides, 3-byte table entries.
-    Bytes core;
+    ByteWriter core;
     core.U8('B').U8('M').U32(14 + 12 + 6 + 4).U32(0).U32(14 + 12 + 6);
     core.U32(12).U16(2).U16(1).U16(1).U16(1);  // size, 2 x 1, planes, 1 bit
     core.U8(0x00).U8(0x00).U8(0xFF);           // entry 0: red (blue, green, red)
@@ -386,14 +384,14 @@ TEST(BmpRead, Os2Headers) {
     EXPECT_EQ(c->GetPixel(1, 0), RGBColor(0, 0, 255));
 
     // The core header knows no 16- or 32-bit pixels.
-    Bytes core16;
+    ByteWriter core16;
     core16.U8('B').U8('M').U32(14 + 12 + 4).U32(0).U32(14 + 12);
     core16.U32(12).U16(1).U16(1).U16(1).U16(16).Fill(4);
     EXPECT_EQ(Outcome(core16), kInvalid);
 
     // The 64-byte OS/2 header numbers its compressions its own way: 3 is
     // Huffman, not bit fields.
-    Bytes os2;
+    ByteWriter os2;
     os2.U8('B').U8('M').U32(14 + 64 + 4).U32(0).U32(14 + 64);
     os2.U32(64).I32(1).I32(1).U16(1).U16(16).U32(3).Fill(64 - 20).Fill(4);
     EXPECT_EQ(Outcome(os2), kInvalid);
@@ -402,7 +400,7 @@ TEST(BmpRead, Os2Headers) {
 TEST(BmpRead, TablesShorterOrLongerThanTheDepth) {
     // A table cut short by the pixel offset, as OS/2 writers leave it: the
     // third entry's four bytes are the only row's pixels, indices 1, 0, 1, 0.
-    InfoFile shortTable = Plain8();
+    BmpBytes shortTable = Plain8();
     shortTable.table = {0x000000, 0xFFFFFF, 0x010001};
     shortTable.offset = 14 + 40 + 8;
     shortTable.pixels.clear();
@@ -420,7 +418,7 @@ TEST(BmpRead, TablesShorterOrLongerThanTheDepth) {
     EXPECT_EQ(past->GetPixel(1, 0), clBlack);
 
     // A 1-bit file with a 4-entry table keeps the two an index can name.
-    InfoFile longTable;
+    BmpBytes longTable;
     longTable.width = 1;
     longTable.height = 1;
     longTable.bitCount = 1;
@@ -522,8 +520,8 @@ TEST(BmpRead, AnOptionalTableIsKeptOnlyUpToAPalettesSize) {
 // ---- Run-length compression -------------------------------------------------
 
 // A 4 x 3 RLE8 file with the table 0 black, 1 red, 2 green, 3 blue.
-InfoFile Rle8(std::vector<std::uint8_t> codes) {
-    InfoFile f;
+BmpBytes Rle8(std::vector<std::uint8_t> codes) {
+    BmpBytes f;
     f.width = 4;
     f.height = 3;
     f.bitCount = 8;
@@ -533,8 +531,8 @@ InfoFile Rle8(std::vector<std::uint8_t> codes) {
     return f;
 }
 
-InfoFile Rle4(std::vector<std::uint8_t> codes) {
-    InfoFile f = Rle8(std::move(codes));
+BmpBytes Rle4(std::vector<std::uint8_t> codes) {
+    BmpBytes f = Rle8(std::move(codes));
     f.bitCount = 4;
     f.compression = 2;
     return f;
@@ -547,7 +545,7 @@ constexpr TColor B = RGBColor(0, 0, 255);
 
 struct RleCase {
     const char* what;
-    InfoFile file;
+    BmpBytes file;
     std::vector<TColor> pixels;  // top row first, 4 x 3; empty when refused
 };
 

@@ -52,8 +52,8 @@ const Good kGood[] = {
 TEST(BmpSuite, EveryGoodFileShowsAsItsReference) {
     for (const Good& g : kGood) {
         SCOPED_TRACE(g.file);
-        const auto b = Read(ReadFile(DataPath(std::string("g/") + g.file)));
-        const Rgba ref = ReadPng(DataPath(std::string("ref/") + g.reference));
+        const auto b = Read(ReadFileBytes(DataPath(std::string("g/") + g.file)));
+        const RgbaImage ref = ReadPng(DataPath(std::string("ref/") + g.reference));
         ASSERT_EQ(b->Width(), ref.width);
         ASSERT_EQ(b->Height(), ref.height);
         std::string first;
@@ -66,26 +66,26 @@ TEST(BmpSuite, EveryGoodFileShowsAsItsReference) {
 }
 
 TEST(BmpSuite, TablesAndMasksAreKeptAsTheFileHasThem) {
-    const auto pal8 = Read(ReadFile(DataPath("g/pal8.bmp")));
+    const auto pal8 = Read(ReadFileBytes(DataPath("g/pal8.bmp")));
     EXPECT_EQ(pal8->Format().colorTable.size(), 252u);
-    const auto pal4 = Read(ReadFile(DataPath("g/pal4.bmp")));
+    const auto pal4 = Read(ReadFileBytes(DataPath("g/pal4.bmp")));
     EXPECT_EQ(pal4->Format().colorTable.size(), 12u);
-    const auto full = Read(ReadFile(DataPath("g/pal8-0.bmp")));  // a count of 0 means all 256
+    const auto full = Read(ReadFileBytes(DataPath("g/pal8-0.bmp")));  // a count of 0 means all 256
     EXPECT_EQ(full->Format().colorTable.size(), 256u);
-    const auto optional = Read(ReadFile(DataPath("g/rgb24pal.bmp")));
+    const auto optional = Read(ReadFileBytes(DataPath("g/rgb24pal.bmp")));
     EXPECT_EQ(optional->Format().colorTable.size(), 256u);
 
-    const auto bf = Read(ReadFile(DataPath("g/rgb32bf.bmp")));
+    const auto bf = Read(ReadFileBytes(DataPath("g/rgb32bf.bmp")));
     EXPECT_TRUE(bf->Format().bitFields);
     EXPECT_EQ(bf->Format().masks, (ChannelMasks{0xFF000000, 0x00000FF0, 0x00FF0000, 0}));
-    const auto plain16 = Read(ReadFile(DataPath("g/rgb16.bmp")));
+    const auto plain16 = Read(ReadFileBytes(DataPath("g/rgb16.bmp")));
     EXPECT_FALSE(plain16->Format().bitFields);
     EXPECT_EQ(plain16->Format().masks, kMasks555);
-    const auto m565 = Read(ReadFile(DataPath("g/rgb16-565.bmp")));
+    const auto m565 = Read(ReadFileBytes(DataPath("g/rgb16-565.bmp")));
     EXPECT_TRUE(m565->Format().bitFields);
     EXPECT_EQ(m565->Format().masks, kMasks565);
 
-    const auto nonsquare = Read(ReadFile(DataPath("g/pal8nonsquare.bmp")));
+    const auto nonsquare = Read(ReadFileBytes(DataPath("g/pal8nonsquare.bmp")));
     EXPECT_EQ(nonsquare->Format().xPelsPerMeter, 2835);
     EXPECT_EQ(nonsquare->Format().yPelsPerMeter, 1417);
 }
@@ -128,14 +128,14 @@ const Questionable kQuestionable[] = {
 TEST(BmpSuite, QuestionableFilesOpenOrAreRefusedAsListed) {
     for (const Questionable& q : kQuestionable) {
         SCOPED_TRACE(q.file);
-        const std::vector<std::uint8_t> bytes = ReadFile(DataPath(std::string("q/") + q.file));
+        const std::vector<std::uint8_t> bytes = ReadFileBytes(DataPath(std::string("q/") + q.file));
         if (!q.reference) {
-            EXPECT_EQ(MessageOf<Exception>([&] { Read(bytes); }), q.message);
+            EXPECT_EQ(RefusalMessage<Exception>([&] { Read(bytes); }), q.message);
             continue;
         }
         std::unique_ptr<TBitmap> b;
         ASSERT_NO_THROW(b = Read(bytes));
-        const Rgba ref = ReadPng(DataPath(std::string("ref/") + q.reference));
+        const RgbaImage ref = ReadPng(DataPath(std::string("ref/") + q.reference));
         ASSERT_EQ(b->Width(), ref.width);
         ASSERT_EQ(b->Height(), ref.height);
         std::string first;
@@ -144,15 +144,15 @@ TEST(BmpSuite, QuestionableFilesOpenOrAreRefusedAsListed) {
 }
 
 TEST(BmpSuite, AShortOs2TableEndsWhereThePixelsBegin) {
-    const auto b = Read(ReadFile(DataPath("q/pal8os2sp.bmp")));
+    const auto b = Read(ReadFileBytes(DataPath("q/pal8os2sp.bmp")));
     EXPECT_EQ(b->Format().colorTable.size(), 252u);
     EXPECT_EQ(b->Format().header, BmpHeaderKind::Core);
     // More entries than an index can name: only those an index can name stay.
-    EXPECT_EQ(Read(ReadFile(DataPath("q/pal8oversizepal.bmp")))->Format().colorTable.size(), 256u);
+    EXPECT_EQ(Read(ReadFileBytes(DataPath("q/pal8oversizepal.bmp")))->Format().colorTable.size(), 256u);
     // An alpha mask is kept with the others.
-    EXPECT_EQ(Read(ReadFile(DataPath("q/rgba32abf.bmp")))->Format().masks,
+    EXPECT_EQ(Read(ReadFileBytes(DataPath("q/rgba32abf.bmp")))->Format().masks,
               (ChannelMasks{0xFF000000, 0x0000FF00, 0x000000FF, 0x00FF0000}));
-    EXPECT_EQ(Read(ReadFile(DataPath("q/rgba32h56.bmp")))->Format().masks,
+    EXPECT_EQ(Read(ReadFileBytes(DataPath("q/rgba32h56.bmp")))->Format().masks,
               (ChannelMasks{0xFF000000, 0x0000FF00, 0x000000FF, 0x00FF0000}));
 }
 
@@ -176,8 +176,8 @@ const Bad kBad[] = {
 TEST(BmpSuite, BadFilesAreRefused) {
     for (const Bad& bad : kBad) {
         SCOPED_TRACE(bad.file);
-        const std::vector<std::uint8_t> bytes = ReadFile(DataPath(std::string("b/") + bad.file));
-        EXPECT_EQ(MessageOf<Exception>([&] { Read(bytes); }), bad.message);
+        const std::vector<std::uint8_t> bytes = ReadFileBytes(DataPath(std::string("b/") + bad.file));
+        EXPECT_EQ(RefusalMessage<Exception>([&] { Read(bytes); }), bad.message);
     }
 }
 

@@ -1,17 +1,16 @@
 // Writing BMP data: the exact layout, and round trips through the reader
 // and through ImageMagick.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 
 #include "BmpTestSupport.h"
 #include "picture/Exceptions.h"
+#include "support/TempFolder.h"
 
 using namespace bmptest;
 
@@ -41,7 +40,7 @@ TEST(BmpWrite, InformationHeaderTableAndPaddedRowsBottomFirst) {
     f.yPelsPerMeter = 1417;
     const auto b = Make(3, 2, f, {0, 1, 2,    // top row
                                   2, 1, 0});  // bottom row
-    Bytes want;
+    ByteWriter want;
     want.U8('B').U8('M').U32(74).U16(0).U16(0).U32(66);  // signature, file size, reserved, pixel offset
     want.U32(40).I32(3).I32(2).U16(1).U16(8);            // header size, width, height, planes, bits
     want.U32(0).U32(8).I32(2835).I32(1417);              // BI_RGB, image size, resolution
@@ -58,7 +57,7 @@ TEST(BmpWrite, BitFieldsTopDown) {
     f.masks = kMasks565;
     f.topDown = true;
     const auto b = Make(1, 2, f, {0xF800, 0x001F});
-    Bytes want;
+    ByteWriter want;
     want.U8('B').U8('M').U32(74).U32(0).U32(66);
     want.U32(40).I32(1).I32(-2).U16(1).U16(16);       // negative height: top row first
     want.U32(3).U32(8).I32(0).I32(0).U32(0).U32(0);   // BI_BITFIELDS
@@ -71,7 +70,7 @@ TEST(BmpWrite, CoreHeaderWithThreeByteEntries) {
     DibFormat f = Format(4, {RGBColor(255, 0, 0), RGBColor(0, 0, 255)});
     f.header = BmpHeaderKind::Core;
     const auto b = Make(3, 1, f, {1, 0, 1});
-    Bytes want;
+    ByteWriter want;
     want.U8('B').U8('M').U32(36).U32(0).U32(32);
     want.U32(12).U16(3).U16(1).U16(1).U16(4);  // size, 16-bit width and height, planes, bits
     want.U8(0).U8(0).U8(255);                  // red as blue, green, red
@@ -82,7 +81,7 @@ TEST(BmpWrite, CoreHeaderWithThreeByteEntries) {
 
 TEST(BmpWrite, AnOptionalTableOfADeepBitmapIsWritten) {
     const auto b = Make(1, 1, Format(24, {RGBColor(1, 2, 3)}), {0x112233});
-    Bytes want;
+    ByteWriter want;
     want.U8('B').U8('M').U32(62).U32(0).U32(58);
     want.U32(40).I32(1).I32(1).U16(1).U16(24).U32(0).U32(4).I32(0).I32(0);
     want.U32(1).U32(0);               // one entry written
@@ -150,7 +149,7 @@ const char* const kGoodFiles[] = {
 TEST(BmpRoundTrip, EveryGoodSuiteFile) {
     for (const char* name : kGoodFiles) {
         SCOPED_TRACE(name);
-        const auto original = Read(ReadFile(DataPath(std::string("g/") + name)));
+        const auto original = Read(ReadFileBytes(DataPath(std::string("g/") + name)));
         const std::vector<std::uint8_t> saved = Write(*original);
         const auto back = Read(saved);
         ExpectSamePicture(*original, *back);
@@ -227,7 +226,7 @@ TEST(BmpRoundTrip, EveryDepthAndHeaderKind) {
 }
 
 TEST(BmpRoundTrip, TheDisplayFormatAfterAChangeToACompressedFile) {
-    const auto rle = Read(ReadFile(DataPath("g/pal8rle.bmp")));
+    const auto rle = Read(ReadFileBytes(DataPath("g/pal8rle.bmp")));
     rle->SetPixel(3, 4, RGBColor(1, 2, 3));
     const auto back = Read(Write(*rle));
     EXPECT_EQ(back->BitCount(), 24);
@@ -263,27 +262,12 @@ std::string IdentifyWithImageMagick(const std::string& path) {
     return out;
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pictoval-bmp-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        if (!path_.empty()) std::filesystem::remove_all(path_);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 TEST(BmpWrite, ImageMagickReadsTheSavedFilesAsWeDo) {
     if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
-    TempDir dir;
+    TempFolder dir;
     ASSERT_FALSE(dir.Path().empty());
     std::vector<std::pair<std::string, std::unique_ptr<TBitmap>>> pictures;
-    for (const char* name : kGoodFiles) pictures.emplace_back(name, Read(ReadFile(DataPath(std::string("g/") + name))));
+    for (const char* name : kGoodFiles) pictures.emplace_back(name, Read(ReadFileBytes(DataPath(std::string("g/") + name))));
     for (const Layout& l : kLayouts) {
         if (l.bits == 2) continue;  // Windows CE only; ImageMagick does not read it
         // ImageMagick 6 widens channels of other widths than 5, 6 or 8 bits
@@ -296,8 +280,8 @@ TEST(BmpWrite, ImageMagickReadsTheSavedFilesAsWeDo) {
     for (auto& [name, picture] : pictures) {
         SCOPED_TRACE(name);
         if (!picture->OriginalFile().empty()) picture->SetPixel(0, 0, clBlack);  // write our own layout
-        const std::string path = dir.Path() + "/saved.bmp";
-        WriteFile(path, Write(*picture));
+        const std::string path = dir.Path("saved.bmp");
+        WriteFileBytes(path, Write(*picture));
         EXPECT_EQ(IdentifyWithImageMagick(path),
                   std::to_string(picture->Width()) + " " + std::to_string(picture->Height()));
         const std::vector<std::uint8_t> rgb = DecodeWithImageMagick(path);

@@ -10,10 +10,14 @@
 
 #include "IconTestSupport.h"
 #include "picture/Exceptions.h"
+#include "support/Files.h"
+#include "support/Png.h"
+#include "support/Refusal.h"
+#include "support/TestData.h"
 
 namespace {
 
-const std::string kIcoData = std::string(PICTOVAL_TEST_DATA) + "/ico/";
+const std::string kIcoData = TestDataPath("ico/");
 
 struct CorpusCase {
     const char* path;
@@ -71,16 +75,11 @@ bool Close(std::uint32_t a, std::uint32_t b) {
 TEST(IconCorpus, OpensOrFailsWithItsSizeAndMatchesItsReference) {
     for (const CorpusCase& c : kCorpus) {
         SCOPED_TRACE(c.path);
-        const auto bytes = icontest::ReadFile(kIcoData + c.path);
+        const auto bytes = ReadFileBytes(kIcoData + c.path);
         ASSERT_FALSE(bytes.empty());
         TIcon icon;
         if (!c.opens) {
-            try {
-                icontest::Load(icon, bytes);
-                ADD_FAILURE() << "opened as " << icon.Width() << " x " << icon.Height();
-            } catch (const EInvalidGraphic& e) {
-                EXPECT_EQ(e.Message(), "Icon image is not valid");
-            }
+            ExpectRefusal<EInvalidGraphic>([&] { icontest::Load(icon, bytes); }, "Icon image is not valid");
             continue;
         }
         ASSERT_NO_THROW(icontest::Load(icon, bytes));
@@ -88,8 +87,7 @@ TEST(IconCorpus, OpensOrFailsWithItsSizeAndMatchesItsReference) {
         EXPECT_EQ(icon.Height(), c.height);
         if (!c.reference) continue;
 
-        icontest::RgbaImage ref;
-        ASSERT_TRUE(icontest::ReadPng(kIcoData + "image-rs/ref/" + c.reference, ref));
+        const RgbaImage ref = ReadPng(kIcoData + "image-rs/ref/" + c.reference);
         ASSERT_EQ(ref.width, icon.Width());
         ASSERT_EQ(ref.height, icon.Height());
         const auto shown = icontest::Render(icon);

@@ -11,27 +11,14 @@
 
 #include "IconTestSupport.h"
 #include "picture/Exceptions.h"
+#include "support/BmpBytes.h"
+#include "support/LittleEndian.h"
+#include "support/Png.h"
+#include "support/Refusal.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
-    b.at(at) = std::uint8_t(v);
-    b.at(at + 1) = std::uint8_t(v >> 8);
-}
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
-void Append16(Bytes& b, std::uint32_t v) {
-    b.resize(b.size() + 2);
-    Put16(b, b.size() - 2, v);
-}
-void Append32(Bytes& b, std::uint32_t v) {
-    b.resize(b.size() + 4);
-    Put32(b, b.size() - 4, v);
-}
 
 // One DIB image of an icon. Pixels are given top row first: colour-table
 // indices up to 8 bits per pixel, 0xAARRGGBB above (alpha only for 32 bits).
@@ -44,43 +31,18 @@ struct Dib {
     std::vector<bool> mask;  // the AND mask, top row first; empty: all 0
 
     Bytes Build() const {
-        Bytes b;
-        Append32(b, 40);              // header size
-        Append32(b, width);           // width
-        Append32(b, 2 * height);      // height of the colour image and the mask together
-        Append16(b, 1);               // planes
-        Append16(b, bitCount);        // bits per pixel
-        Append32(b, 0);               // BI_RGB
-        Append32(b, 0);               // image size (may be 0 for BI_RGB)
-        Append32(b, 0);               // horizontal resolution
-        Append32(b, 0);               // vertical resolution
-        Append32(b, std::uint32_t(table.size()));  // colours used
-        Append32(b, 0);               // important colours
-        for (std::uint32_t c : table) Append32(b, c);  // blue, green, red, 0
-        const std::size_t colorStride = (std::size_t(width) * bitCount + 31) / 32 * 4;
-        const std::size_t maskStride = (std::size_t(width) + 31) / 32 * 4;
-        for (int y = height - 1; y >= 0; --y) {  // bottom row first
-            Bytes row(colorStride, 0);
-            for (int x = 0; x < width; ++x) {
-                const std::uint32_t p = pixels.at(std::size_t(y * width + x));
-                const std::size_t bit = std::size_t(x) * std::size_t(bitCount);
-                if (bitCount <= 8) {
-                    row[bit / 8] |= std::uint8_t(p << (8 - bitCount - bit % 8));
-                } else {
-                    for (int k = 0; k < bitCount / 8; ++k) row[bit / 8 + std::size_t(k)] = std::uint8_t(p >> (8 * k));
-                }
-            }
-            b.insert(b.end(), row.begin(), row.end());
-        }
-        for (int y = height - 1; y >= 0; --y) {
-            Bytes row(maskStride, 0);
-            for (int x = 0; x < width; ++x) {
-                if (!mask.empty() && mask.at(std::size_t(y * width + x)))
-                    row[std::size_t(x) / 8] |= std::uint8_t(0x80 >> (x % 8));
-            }
-            b.insert(b.end(), row.begin(), row.end());
-        }
-        return b;
+        BmpBytes dib;
+        dib.width = width;
+        dib.height = 2 * height;  // the colour image and the mask together
+        dib.bitCount = unsigned(bitCount);
+        dib.colorsUsed = std::uint32_t(table.size());
+        dib.table = table;
+        dib.pixels = PackRows(width, height, bitCount, pixels);
+        std::vector<std::uint32_t> maskBits(std::size_t(width) * std::size_t(height), 0);
+        for (std::size_t i = 0; i < mask.size(); ++i) maskBits.at(i) = mask[i];
+        const Bytes maskRows = PackRows(width, height, 1, maskBits);
+        dib.pixels.insert(dib.pixels.end(), maskRows.begin(), maskRows.end());
+        return dib.Dib();
     }
 };
 
@@ -124,14 +86,9 @@ std::vector<std::uint32_t> Shown(const Bytes& file) {
     return icontest::Render(icon);
 }
 
-void ExpectRefused(const Bytes& file) {
+void ExpectRefused(const Bytes& file, std::source_location where = std::source_location::current()) {
     TIcon icon;
-    try {
-        icontest::Load(icon, file);
-        ADD_FAILURE() << "opened as " << icon.Width() << " x " << icon.Height();
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(e.Message(), "Icon image is not valid");
-    }
+    ExpectRefusal<EInvalidGraphic>([&] { icontest::Load(icon, file); }, "Icon image is not valid", where);
 }
 
 // --- Drawing each kind of image --------------------------------------------
@@ -225,7 +182,7 @@ TEST(IconDib, ALongerHeaderMovesTheTableAndPixels) {
 TEST(IconPng, IsDrawnPremultipliedAtItsOwnSize) {
     // Straight RGBA: opaque red, half-transparent white, clear, opaque blue;
     // and a 3 x 1 strip.
-    const Bytes png = icontest::WritePng(3, 1, {255, 0, 0, 255, 255, 255, 255, 128, 9, 9, 9, 0});
+    const Bytes png = WritePng(3, 1, {255, 0, 0, 255, 255, 255, 255, 128, 9, 9, 9, 0});
     TIcon icon;
     icontest::Load(icon, Ico({png}));
     EXPECT_EQ(icon.Width(), 3);
@@ -278,7 +235,7 @@ TEST(IconChoice, TheLargestThenDeepestThenFirstImage) {
         int side;
         std::uint32_t colour;  // of the image that must be shown
     };
-    const Bytes bigPng = icontest::WritePng(8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 0xFF));
+    const Bytes bigPng = WritePng(8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 0xFF));
     const Case cases[] = {
         {"largest wins over deeper", {Solid(2, 32, 0x111111), Solid(4, 4, 0x222222), Solid(3, 32, 0x333333)}, 4,
          0xFF222222},
@@ -386,7 +343,7 @@ TEST(IconRefusal, IndexedTableLargerThanItsDepthAllows) {
 }
 
 TEST(IconRefusal, DamagedPngImages) {
-    const Bytes good = icontest::WritePng(4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 0x7F));
+    const Bytes good = WritePng(4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 0x7F));
     ASSERT_NO_THROW(Shown(Ico({good})));
     // Chunks: signature (8), IHDR at 8 (4 length, 4 type, 13 data, 4 CRC); then the rest.
     const auto findChunk = [](const Bytes& png, const char* type) {

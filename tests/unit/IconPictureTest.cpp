@@ -2,42 +2,34 @@
 // as the file it came from, and never a surface to draw on.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "IconTestSupport.h"
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
 #include "picture/ImageView.h"
+#include "support/Files.h"
+#include "support/Refusal.h"
+#include "support/TempFolder.h"
+#include "support/TestData.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kPython = std::string(PICTOVAL_TEST_DATA) + "/ico/pillow/python.ico";  // 48 x 48
+const std::string kPython = TestDataPath("ico/pillow/python.ico");  // 48 x 48
 
 class IconPicture : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("pictoval-icon-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
 
-    fs::path dir_;
+    TempFolder folder_;
 };
 
 TEST_F(IconPicture, OpensByItsExtensionInAnyCase) {
-    const auto bytes = icontest::ReadFile(kPython);
+    const auto bytes = ReadFileBytes(kPython);
     for (const char* name : {"a.ico", "b.ICO", "c.Ico"}) {
         SCOPED_TRACE(name);
-        {
-            std::ofstream out(Path(name), std::ios::binary);
-            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        }
+        WriteFileBytes(Path(name), bytes);
         TPicture picture;
         picture.LoadFromFile(Path(name));
         EXPECT_NE(dynamic_cast<TIcon*>(picture.Graphic()), nullptr);
@@ -49,28 +41,21 @@ TEST_F(IconPicture, OpensByItsExtensionInAnyCase) {
 TEST_F(IconPicture, SavesTheLoadedBytesWhateverTheName) {
     TPicture picture;
     picture.LoadFromFile(kPython);
-    const auto original = icontest::ReadFile(kPython);
+    const auto original = ReadFileBytes(kPython);
     for (const char* name : {"saved.bmp", "saved.jpg", "saved.ico"}) {
         SCOPED_TRACE(name);
         picture.SaveToFile(Path(name));
-        EXPECT_EQ(icontest::ReadFile(Path(name)), original);
+        EXPECT_EQ(ReadFileBytes(Path(name)), original);
     }
 }
 
 TEST_F(IconPicture, ABadIconLeavesThePictureAsItWas) {
-    {
-        std::ofstream out(Path("bad.ico"), std::ios::binary);
-        out << "not an icon";
-    }
+    const std::string text = "not an icon";
+    WriteFileBytes(Path("bad.ico"), std::vector<std::uint8_t>(text.begin(), text.end()));
     TPicture picture;
     picture.LoadFromFile(kPython);
     TGraphic* before = picture.Graphic();
-    try {
-        picture.LoadFromFile(Path("bad.ico"));
-        ADD_FAILURE() << "a bad icon opened";
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(e.Message(), "Icon image is not valid");
-    }
+    ExpectRefusal<EInvalidGraphic>([&] { picture.LoadFromFile(Path("bad.ico")); }, "Icon image is not valid");
     EXPECT_EQ(picture.Graphic(), before);
 }
 
@@ -82,12 +67,7 @@ TEST(IconInImageView, TheImageCanvasRefusesAndTheBitmapReplacesTheIcon) {
     ASSERT_EQ(view.Height(), 48);
     TGraphic* icon = view.Picture()->Graphic();
 
-    try {
-        view.Canvas();
-        ADD_FAILURE() << "the image canvas was handed out";
-    } catch (const EInvalidOperation& e) {
-        EXPECT_EQ(e.Message(), "Can only modify an image if it contains a bitmap");
-    }
+    ExpectRefusal<EInvalidOperation>([&] { view.Canvas(); }, "Can only modify an image if it contains a bitmap");
     EXPECT_EQ(view.Picture()->Graphic(), icon);
 
     TBitmap* bitmap = view.Picture()->Bitmap();

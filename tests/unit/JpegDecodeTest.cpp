@@ -13,6 +13,7 @@
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
 #include "formats/jpeg/Jpeg.h"
+#include "support/Refusal.h"
 
 using namespace jpegtest;
 
@@ -30,17 +31,6 @@ std::unique_ptr<TJPEGImage> LoadJpegBytes(const Bytes& bytes) {
     auto jpeg = std::make_unique<TJPEGImage>();
     jpeg->LoadFromBytes(CopyFileBytes(bytes));
     return jpeg;
-}
-
-// The message of the EJPEG that `f` raises, or "" when it raises none.
-template <class F>
-std::string JpegFailure(F&& f) {
-    try {
-        f();
-    } catch (const EJPEG& e) {
-        return e.Message();
-    }
-    return "";
 }
 
 }  // namespace
@@ -132,7 +122,7 @@ TEST(JpegDecode, DamagedGrayscaleFileDecodesWithoutError) {
 
 TEST(JpegDecode, TwelveBitFileIsRefused) {
     TJPEGImage jpeg;
-    EXPECT_EQ(JpegFailure([&] { jpeg.LoadFromFile(DataPath("testorig12.jpg")); }), JpegError(JERR_BAD_PRECISION));
+    ExpectRefusal<EJPEG>([&] { jpeg.LoadFromFile(DataPath("testorig12.jpg")); }, JpegError(JERR_BAD_PRECISION));
 }
 
 // 236 evenly spaced levels from 0 to 255 leave out 20 values; written into
@@ -267,7 +257,7 @@ TEST(JpegDecode, FailureLeavesTheTargetBitmapUnchanged) {
         int changes = 0;
         target.OnChange = [&](const TRect&) { ++changes; };
 
-        EXPECT_EQ(JpegFailure([&] { target.Assign(jpeg); }), JpegError(c.code));
+        ExpectRefusal<EJPEG>([&] { target.Assign(jpeg); }, JpegError(c.code));
         EXPECT_EQ(changes, 0);
         EXPECT_EQ(target.Width(), 3);
         EXPECT_EQ(target.Height(), 2);

@@ -3,72 +3,54 @@
 #include <gtest/gtest.h>
 
 #include <jerror.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 #include "JpegTestSupport.h"
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
 #include "formats/jpeg/Jpeg.h"
 #include "picture/Picture.h"
+#include "support/BmpBytes.h"
+#include "support/Refusal.h"
+#include "support/TempFolder.h"
 
 using namespace jpegtest;
-namespace fs = std::filesystem;
 
 namespace {
 
 // A folder of its own for each test, removed afterwards.
 class JpegFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("pictoval-jpeg-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
 
-    fs::path dir_;
+    TempFolder folder_;
 };
 
 // A 1 x 1 BMP file, 24 bits per pixel, one red pixel.
 Bytes TinyBmp() {
-    return {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header: size 58, pixels at 54
-            40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,             // header size, width 1, height 1
-            1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0,             // planes, 24 bits, no compression, 4 bytes
-            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // resolution, colours
-            0, 0, 255, 0};                                   // blue, green, red, padding
+    BmpBytes f;
+    f.width = 1;
+    f.height = 1;
+    f.imageSize = 4;
+    f.pixels = {0, 0, 255, 0};  // blue, green, red, padding
+    return f.Build();
 }
 
 std::string LoadFailure(const Bytes& bytes) {
     TJPEGImage jpeg;
-    try {
-        jpeg.LoadFromBytes(CopyFileBytes(bytes));
-    } catch (const EJPEG& e) {
-        return e.Message();
-    }
-    return "";
+    return RefusalMessage<EJPEG>([&] { jpeg.LoadFromBytes(CopyFileBytes(bytes)); });
 }
 
 }  // namespace
 
 TEST_F(JpegFiles, BmpFileIsNotAJpegFile) {
-    WriteFile(Path("picture.bmp"), TinyBmp());
+    WriteFileBytes(Path("picture.bmp"), TinyBmp());
     TJPEGImage jpeg;
-    try {
-        jpeg.LoadFromFile(Path("picture.bmp"));
-        FAIL() << "a BMP file was read as JPEG";
-    } catch (const EJPEG& e) {
-        EXPECT_EQ(e.Message(), "JPEG error #" + std::to_string(JERR_NO_SOI));
-    }
+    ExpectRefusal<EJPEG>([&] { jpeg.LoadFromFile(Path("picture.bmp")); }, "JPEG error #" + std::to_string(JERR_NO_SOI));
 }
 
 // What the header read refuses, and with which of libjpeg's codes.
 TEST(JpegLoad, BadHeadersAreRefused) {
-    const Bytes testorig = ReadFile(DataPath("testorig.jpg"));
+    const Bytes testorig = ReadFileBytes(DataPath("testorig.jpg"));
     Bytes huge = EncodeJpeg(16, 16, 3, false);
     SetFrameSize(huge, 65000, 65000);
     Bytes overLimit = huge;
@@ -103,7 +85,7 @@ TEST(JpegLoad, PictureAtThePixelLimitLoads) {
 }
 
 TEST_F(JpegFiles, EmptyFileIsAnEmptyImage) {
-    WriteFile(Path("empty.jpg"), {});
+    WriteFileBytes(Path("empty.jpg"), {});
     TJPEGImage jpeg;
     jpeg.LoadFromFile(Path("empty.jpg"));
     EXPECT_TRUE(jpeg.Empty());
@@ -114,12 +96,8 @@ TEST_F(JpegFiles, EmptyFileIsAnEmptyImage) {
 
 TEST_F(JpegFiles, MissingFileCannotBeOpened) {
     TJPEGImage jpeg;
-    try {
-        jpeg.LoadFromFile(Path("missing.jpg"));
-        FAIL();
-    } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file " + Path("missing.jpg"));
-    }
+    ExpectRefusal<EFOpenError>([&] { jpeg.LoadFromFile(Path("missing.jpg")); },
+                               "Cannot open file " + Path("missing.jpg"));
 }
 
 TEST(JpegLoad, FailedLoadKeepsTheImage) {
@@ -130,14 +108,14 @@ TEST(JpegLoad, FailedLoadKeepsTheImage) {
     EXPECT_EQ(jpeg.Height(), 149);
     MemorySink sink;
     jpeg.SaveToSink(sink);
-    EXPECT_EQ(sink.bytes, ReadFile(DataPath("testorig.jpg")));
+    EXPECT_EQ(sink.bytes, ReadFileBytes(DataPath("testorig.jpg")));
 }
 
 TEST_F(JpegFiles, PictureOpensJpegFilesByExtension) {
-    const Bytes file = ReadFile(DataPath("testimggray.jpg"));
+    const Bytes file = ReadFileBytes(DataPath("testimggray.jpg"));
     for (const char* name : {"a.jpg", "b.JPG", "c.jpeg", "d.JpEg"}) {
         SCOPED_TRACE(name);
-        WriteFile(Path(name), file);
+        WriteFileBytes(Path(name), file);
         TPicture picture;
         picture.LoadFromFile(Path(name));
         const auto* jpeg = dynamic_cast<const TJPEGImage*>(picture.Graphic());
@@ -153,18 +131,18 @@ TEST_F(JpegFiles, PictureOpensJpegFilesByExtension) {
 TEST_F(JpegFiles, PictureSavesTheOriginalBytes) {
     for (const char* source : {"testorig.jpg", "truncated_jpeg.jpg", "jpeg_ff00_header.jpg"}) {
         SCOPED_TRACE(source);
-        const Bytes original = ReadFile(DataPath(source));
-        WriteFile(Path("in.jpg"), original);
+        const Bytes original = ReadFileBytes(DataPath(source));
+        WriteFileBytes(Path("in.jpg"), original);
         TPicture picture;
         picture.LoadFromFile(Path("in.jpg"));
         picture.SaveToFile(Path("out.bmp"));
-        EXPECT_EQ(ReadFile(Path("out.bmp")), original);
+        EXPECT_EQ(ReadFileBytes(Path("out.bmp")), original);
     }
 }
 
 TEST_F(JpegFiles, PictureKeepsItsGraphicWhenAJpegFileFails) {
-    WriteFile(Path("good.jpg"), ReadFile(DataPath("hopper.jpg")));
-    WriteFile(Path("bad.jpg"), TinyBmp());
+    WriteFileBytes(Path("good.jpg"), ReadFileBytes(DataPath("hopper.jpg")));
+    WriteFileBytes(Path("bad.jpg"), TinyBmp());
     TPicture picture;
     picture.LoadFromFile(Path("good.jpg"));
     const TGraphic* before = picture.Graphic();

@@ -12,31 +12,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
 
+#include "support/Files.h"
+#include "support/LittleEndian.h"
+#include "support/TestData.h"
+
 namespace jpegtest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline std::string DataPath(const std::string& name) { return std::string(PICTOVAL_TEST_DATA) + "/jpeg/" + name; }
-
-inline Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
+inline std::string DataPath(const std::string& name) { return TestDataPath("jpeg/" + name); }
 
 // A binary PPM (P6, maxval 255) as djpeg writes it.
 struct Ppm {
@@ -46,7 +36,7 @@ struct Ppm {
 };
 
 inline Ppm ReadPpm(const std::string& path) {
-    const Bytes file = ReadFile(path);
+    const Bytes file = ReadFileBytes(path);
     std::size_t pos = 0;
     auto skipSpace = [&] {
         while (pos < file.size() && std::isspace(file[pos])) ++pos;
@@ -80,24 +70,16 @@ struct IndexedBmp {
     Bytes indices;                          // rows top first, one byte a pixel
 };
 
-inline std::uint32_t Le32(const Bytes& b, std::size_t at) {
-    return std::uint32_t(b.at(at)) | (std::uint32_t(b.at(at + 1)) << 8) | (std::uint32_t(b.at(at + 2)) << 16) |
-           (std::uint32_t(b.at(at + 3)) << 24);
-}
-inline std::uint16_t Le16(const Bytes& b, std::size_t at) {
-    return std::uint16_t(b.at(at) | (b.at(at + 1) << 8));
-}
-
 inline IndexedBmp ReadIndexedBmp(const std::string& path) {
-    const Bytes f = ReadFile(path);
+    const Bytes f = ReadFileBytes(path);
     if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') throw std::runtime_error("not a BMP file: " + path);
-    const std::uint32_t pixelOffset = Le32(f, 10);
-    const std::uint32_t headerSize = Le32(f, 14);
-    const auto width = std::int32_t(Le32(f, 18));
-    const auto height = std::int32_t(Le32(f, 22));
-    if (Le16(f, 28) != 8 || Le32(f, 30) != 0 || width <= 0 || height <= 0)
+    const std::uint32_t pixelOffset = Get32(f, 10);
+    const std::uint32_t headerSize = Get32(f, 14);
+    const auto width = std::int32_t(Get32(f, 18));
+    const auto height = std::int32_t(Get32(f, 22));
+    if (Get16(f, 28) != 8 || Get32(f, 30) != 0 || width <= 0 || height <= 0)
         throw std::runtime_error("not an uncompressed bottom-up 8-bit BMP: " + path);
-    std::uint32_t colours = Le32(f, 46);
+    std::uint32_t colours = Get32(f, 46);
     if (colours == 0) colours = 256;
     IndexedBmp bmp;
     bmp.width = width;

@@ -43,15 +43,15 @@ Rendered Render(const Bytes& bytes) {
 
 Bytes ExtCreatePen(std::int32_t slot, std::int32_t style, std::int32_t width, std::vector<std::int32_t> dashes = {}) {
     Bytes tail;
-    for (std::int32_t d : dashes) Put32(tail, std::uint32_t(d));
+    for (std::int32_t d : dashes) Append32(tail, std::uint32_t(d));
     return EmfRecord(kExtCreatePen, {slot, 0, 0, 0, 0, style, width, 0, 0, 0, std::int32_t(dashes.size())}, tail);
 }
 
 Bytes Polyline16(const std::vector<std::pair<int, int>>& points) {
     Bytes tail;
     for (auto [x, y] : points) {
-        Put16(tail, std::uint32_t(x));
-        Put16(tail, std::uint32_t(y));
+        Append16(tail, std::uint32_t(x));
+        Append16(tail, std::uint32_t(y));
     }
     return EmfRecord(kPolyline16, {0, 0, 0, 0, std::int32_t(points.size())}, tail);
 }
@@ -68,8 +68,8 @@ std::int32_t FloatBits(float f) { return std::bit_cast<std::int32_t>(f); }
 // EXTCREATEFONTINDIRECTW of a DejaVu Sans font `height` logical units high.
 Bytes Font(std::int32_t slot, std::int32_t height) {
     Bytes logfont;
-    for (std::int32_t v : {height, 0, 0, 0, 400, 0, 0}) Put32(logfont, std::uint32_t(v));
-    for (char ch : std::string("DejaVu Sans")) Put16(logfont, std::uint32_t(ch));
+    for (std::int32_t v : {height, 0, 0, 0, 400, 0, 0}) Append32(logfont, std::uint32_t(v));
+    for (char ch : std::string("DejaVu Sans")) Append16(logfont, std::uint32_t(ch));
     logfont.resize(92, 0);
     return EmfRecord(kExtCreateFontW, {slot}, logfont);
 }
@@ -78,22 +78,22 @@ Bytes Font(std::int32_t slot, std::int32_t height) {
 // the given offsets from the record's start. Placed so that the glyphs'
 // upper left part lies over the picture.
 void PutZeroAdvanceText(Bytes& emrText, std::int32_t n, std::int32_t offString, std::int32_t offDx) {
-    for (std::int32_t v : {-100, -500, n, offString, 0, 0, 0, 0, 0, offDx}) Put32(emrText, std::uint32_t(v));
+    for (std::int32_t v : {-100, -500, n, offString, 0, 0, 0, 0, 0, offDx}) Append32(emrText, std::uint32_t(v));
 }
 void PutWs(Bytes& b, std::int32_t n) {
-    for (std::int32_t i = 0; i < n; ++i) Put16(b, 'W');
-    if (n % 2) Put16(b, 0);
-    for (std::int32_t i = 0; i < n; ++i) Put32(b, 0);  // the advances
+    for (std::int32_t i = 0; i < n; ++i) Append16(b, 'W');
+    if (n % 2) Append16(b, 0);
+    for (std::int32_t i = 0; i < n; ++i) Append32(b, 0);  // the advances
 }
 
 // StretchDIBits of a side x side 8-bit run-length bitmap that is all "end
 // of bitmap": tiny in the file, side x side pixels once decoded.
 Bytes RleStretchDib(std::int32_t side, std::uint32_t rop) {
     Bytes dib;
-    for (std::uint32_t v : {40u, std::uint32_t(side), std::uint32_t(side)}) Put32(dib, v);
-    Put16(dib, 1);
-    Put16(dib, 8);
-    for (std::uint32_t v : {1u, 2u, 0u, 0u, 0u, 0u}) Put32(dib, v);  // BI_RLE8, 2 bytes of bits
+    for (std::uint32_t v : {40u, std::uint32_t(side), std::uint32_t(side)}) Append32(dib, v);
+    Append16(dib, 1);
+    Append16(dib, 8);
+    for (std::uint32_t v : {1u, 2u, 0u, 0u, 0u, 0u}) Append32(dib, v);  // BI_RLE8, 2 bytes of bits
     dib.push_back(0);
     dib.push_back(1);
     return EmfRecord(kStretchDIBits, {0, 0, 0, 0, 0, 0, 0, 0, side, side, 80, 40, 120, 2, 0, std::int32_t(rop), 96, 96}, dib);
@@ -101,10 +101,10 @@ Bytes RleStretchDib(std::int32_t side, std::uint32_t rop) {
 
 Bytes WmfRleStretchDib(std::int16_t side, std::uint32_t rop) {
     Bytes packed;
-    for (std::uint32_t v : {40u, std::uint32_t(side), std::uint32_t(side)}) Put32(packed, v);
-    Put16(packed, 1);
-    Put16(packed, 8);
-    for (std::uint32_t v : {1u, 2u, 0u, 0u, 1u, 0u, 0u}) Put32(packed, v);  // one colour
+    for (std::uint32_t v : {40u, std::uint32_t(side), std::uint32_t(side)}) Append32(packed, v);
+    Append16(packed, 1);
+    Append16(packed, 8);
+    for (std::uint32_t v : {1u, 2u, 0u, 0u, 1u, 0u, 0u}) Append32(packed, v);  // one colour
     packed.push_back(0);
     packed.push_back(1);
     // rop, usage, source h w y x, destination h w y x
@@ -243,10 +243,10 @@ TEST(MetafileBudget, ManyClipRectanglesAreMergedPairwise) {
     });
     Bytes data;  // RGNDATA: header, then the rectangles
     for (std::uint32_t v : {32u, 1u, std::uint32_t(kSide * kSide), std::uint32_t(16 * kSide * kSide), 0u, 0u, 96u, 96u})
-        Put32(data, v);
+        Append32(data, v);
     for (int row : rows)
         for (int col = kSide - 1; col >= 0; --col)
-            for (int v : {2 * col, 2 * row, 2 * col + 1, 2 * row + 1}) Put32(data, std::uint32_t(v));
+            for (int v : {2 * col, 2 * row, 2 * col + 1, 2 * row + 1}) Append32(data, std::uint32_t(v));
     const Bytes clip = EmfRecord(kExtSelectClipRgn, {std::int32_t(data.size()), 5}, data);
     const Rendered r = Render(MakeEmf({clip, RedBrush(1), Select(1), NullPen(2), Select(2), Rect(0, 0, 96, 96)}));
     EXPECT_EQ(Pixel(r.image, 0, 0), kRed);

@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,12 @@
 #include "formats/metafile/MetafileFormat.h"
 #include "formats/metafile/MetafileRender.h"
 #include "picture/Picture.h"
+#include "support/BmpBytes.h"
+#include "support/Files.h"
+#include "support/LittleEndian.h"
+#include "support/Refusal.h"
+#include "support/TempFolder.h"
+#include "support/TestData.h"
 
 // fontconfig, behind Qt's font database, keeps allocations it never frees;
 // LeakSanitizer (sanitizer builds) is told to overlook them.
@@ -43,23 +48,23 @@ TEST(MetafileLoad, RefusesBrokenEnhancedMetafiles) {
     };
     const Case cases[] = {
         {"shorter than a header", [](Bytes& b) { b.resize(60); }},
-        {"first record not a header", [](Bytes& b) { Set32(b, 0, 2); }},
-        {"no EMF signature", [](Bytes& b) { Set32(b, 40, 0x464D4521); }},
-        {"header size under 88", [](Bytes& b) { Set32(b, 4, 84); }},
-        {"header size past the file", [](Bytes& b) { Set32(b, 4, std::uint32_t(b.size() + 4)); }},
-        {"header size not a multiple of 4", [](Bytes& b) { Set32(b, 4, 90); }},
-        {"nBytes past the file", [](Bytes& b) { Set32(b, 48, std::uint32_t(b.size() + 4)); }},
-        {"nBytes inside the header", [](Bytes& b) { Set32(b, 48, 40); }},
+        {"first record not a header", [](Bytes& b) { Put32(b, 0, 2); }},
+        {"no EMF signature", [](Bytes& b) { Put32(b, 40, 0x464D4521); }},
+        {"header size under 88", [](Bytes& b) { Put32(b, 4, 84); }},
+        {"header size past the file", [](Bytes& b) { Put32(b, 4, std::uint32_t(b.size() + 4)); }},
+        {"header size not a multiple of 4", [](Bytes& b) { Put32(b, 4, 90); }},
+        {"nBytes past the file", [](Bytes& b) { Put32(b, 48, std::uint32_t(b.size() + 4)); }},
+        {"nBytes inside the header", [](Bytes& b) { Put32(b, 48, 40); }},
         {"truncated", [](Bytes& b) { b.resize(b.size() - 8); }},
-        {"record size not a multiple of 4", [&](Bytes& b) { Set32(b, firstRecord + 4, 26); }},
-        {"record size under 8", [&](Bytes& b) { Set32(b, firstRecord + 4, 4); }},
-        {"record past nBytes", [&](Bytes& b) { Set32(b, firstRecord + 4, 4096); }},
-        {"description outside the header", [](Bytes& b) { Set32(b, 60, 8), Set32(b, 64, 80); }},
-        {"empty frame", [](Bytes& b) { Set32(b, 32, 0); }},
-        {"frame turned round", [](Bytes& b) { Set32(b, 36, std::uint32_t(-2540)); }},
-        {"picture wider than 8192 pixels", [](Bytes& b) { Set32(b, 32, 2540 * 86); }},
-        {"no device size", [](Bytes& b) { Set32(b, 72, 0); }},
-        {"no device millimetres", [](Bytes& b) { Set32(b, 84, 0); }},
+        {"record size not a multiple of 4", [&](Bytes& b) { Put32(b, firstRecord + 4, 26); }},
+        {"record size under 8", [&](Bytes& b) { Put32(b, firstRecord + 4, 4); }},
+        {"record past nBytes", [&](Bytes& b) { Put32(b, firstRecord + 4, 4096); }},
+        {"description outside the header", [](Bytes& b) { Put32(b, 60, 8), Put32(b, 64, 80); }},
+        {"empty frame", [](Bytes& b) { Put32(b, 32, 0); }},
+        {"frame turned round", [](Bytes& b) { Put32(b, 36, std::uint32_t(-2540)); }},
+        {"picture wider than 8192 pixels", [](Bytes& b) { Put32(b, 32, 2540 * 86); }},
+        {"no device size", [](Bytes& b) { Put32(b, 72, 0); }},
+        {"no device millimetres", [](Bytes& b) { Put32(b, 84, 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -79,19 +84,19 @@ TEST(MetafileLoad, RefusesBrokenPlaceableMetafiles) {
     };
     const Case cases[] = {
         {"not placeable (plain META_HEADER)", [](Bytes& b) { b.erase(b.begin(), b.begin() + 22); }, true},
-        {"wrong key", [](Bytes& b) { Set32(b, 0, 0x9AC6CDD6); }, false},
-        {"wrong checksum", [](Bytes& b) { Set16(b, 20, b[20] ^ 1); }, true},
-        {"checksum of the wrong words", [](Bytes& b) { Set16(b, 16, 7); }, true},
-        {"units per inch zero", [](Bytes& b) { Set16(b, 14, 0); }, false},
-        {"empty bounding box", [](Bytes& b) { Set16(b, 10, 0); }, false},
-        {"bounding box turned round", [](Bytes& b) { Set16(b, 8, 200); }, false},
-        {"picture higher than 8192 pixels", [](Bytes& b) { Set16(b, 12, 30000), Set16(b, 14, 96); }, false},
-        {"META_HEADER type 3", [](Bytes& b) { Set16(b, 22, 3); }, false},
-        {"META_HEADER of 10 words", [](Bytes& b) { Set16(b, 24, 10); }, false},
-        {"unknown version", [](Bytes& b) { Set16(b, 26, 0x0200); }, false},
-        {"size past the file", [](Bytes& b) { Set32(b, 28, std::uint32_t(b.size())); }, false},
-        {"record of 2 words", [&](Bytes& b) { Set32(b, kRecords, 2); }, false},
-        {"record past the file", [&](Bytes& b) { Set32(b, kRecords, 1000); }, false},
+        {"wrong key", [](Bytes& b) { Put32(b, 0, 0x9AC6CDD6); }, false},
+        {"wrong checksum", [](Bytes& b) { Put16(b, 20, b[20] ^ 1); }, true},
+        {"checksum of the wrong words", [](Bytes& b) { Put16(b, 16, 7); }, true},
+        {"units per inch zero", [](Bytes& b) { Put16(b, 14, 0); }, false},
+        {"empty bounding box", [](Bytes& b) { Put16(b, 10, 0); }, false},
+        {"bounding box turned round", [](Bytes& b) { Put16(b, 8, 200); }, false},
+        {"picture higher than 8192 pixels", [](Bytes& b) { Put16(b, 12, 30000), Put16(b, 14, 96); }, false},
+        {"META_HEADER type 3", [](Bytes& b) { Put16(b, 22, 3); }, false},
+        {"META_HEADER of 10 words", [](Bytes& b) { Put16(b, 24, 10); }, false},
+        {"unknown version", [](Bytes& b) { Put16(b, 26, 0x0200); }, false},
+        {"size past the file", [](Bytes& b) { Put32(b, 28, std::uint32_t(b.size())); }, false},
+        {"record of 2 words", [&](Bytes& b) { Put32(b, kRecords, 2); }, false},
+        {"record past the file", [&](Bytes& b) { Put32(b, kRecords, 1000); }, false},
         {"no end-of-file record", [](Bytes& b) { b.resize(b.size() - 6); }, false},
         {"shorter than its headers", [](Bytes& b) { b.resize(30); }, true},
     };
@@ -141,36 +146,32 @@ TEST(MetafileLoad, AcceptsTrailingBytesAfterTheRecords) {
 }
 
 TEST(MetafileLoad, TheContentDecidesNotTheExtension) {
-    const auto dir = std::filesystem::temp_directory_path() / "pictoval-metafile-ext";
-    std::filesystem::create_directories(dir);
-    const std::pair<std::string, Bytes> files[] = {{"really-wmf.emf", ReadFile(kData + "drawing.wmf")},
-                                                   {"really-emf.WMF", ReadFile(kData + "drawing.emf")}};
+    TempFolder dir;
+    const std::pair<std::string, Bytes> files[] = {{"really-wmf.emf", ReadFileBytes(kData + "drawing.wmf")},
+                                                   {"really-emf.WMF", ReadFileBytes(kData + "drawing.emf")}};
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
-        const std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        const std::string path = dir.Path(name);
+        WriteFileBytes(path, bytes);
         TPicture picture;
         picture.LoadFromFile(path);
         EXPECT_NE(dynamic_cast<TMetafile*>(picture.Graphic()), nullptr);
         EXPECT_EQ(picture.Width(), 110);
     }
-    std::filesystem::remove_all(dir);
 }
 
 // ---- Saving and the image canvas -----------------------------------------
 
 TEST(MetafileSave, WritesExactlyTheBytesItWasLoadedFrom) {
-    const auto dir = std::filesystem::temp_directory_path() / "pictoval-metafile-save";
-    std::filesystem::create_directories(dir);
+    TempFolder dir;
     for (const char* name : {"drawing.emf", "drawing.wmf"}) {
         SCOPED_TRACE(name);
         TPicture picture;
         picture.LoadFromFile(kData + name);
-        const std::string out = (dir / "saved.bmp").string();  // the name's extension does not matter
+        const std::string out = dir.Path("saved.bmp");  // the name's extension does not matter
         picture.SaveToFile(out);
-        EXPECT_EQ(ReadFile(out), ReadFile(kData + name));
+        EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(kData + name));
     }
-    std::filesystem::remove_all(dir);
 
     Bytes withTrailer = MakeEmf({Rect(1, 1, 5, 5)});
     withTrailer.insert(withTrailer.end(), 12, 0x5A);
@@ -183,12 +184,7 @@ TEST(MetafileCanvas, TheImageCanvasRefusesAMetafile) {
     ImageView view;
     view.SetAutoSize(true);
     view.Picture()->LoadFromFile(kData + "drawing.emf");
-    try {
-        view.Canvas();
-        ADD_FAILURE() << "no exception";
-    } catch (const EInvalidOperation& e) {
-        EXPECT_EQ(e.Message(), "Can only modify an image if it contains a bitmap");
-    }
+    ExpectRefusal<EInvalidOperation>([&] { view.Canvas(); }, "Can only modify an image if it contains a bitmap");
     EXPECT_NE(dynamic_cast<TMetafile*>(view.Picture()->Graphic()), nullptr);
     EXPECT_EQ(view.Width(), 110);
 }
@@ -210,15 +206,11 @@ TEST_F(MetafileDrawing, StartsWithAWhiteBrushAndABlackPenOnATransparentPicture) 
 
 TEST_F(MetafileDrawing, PlaysEnhancedRecords) {
     // 2 x 2 pixels, 24 bits, bottom-up: bottom row red, green; top row blue, white.
-    Bytes dib;
-    for (std::uint32_t v : {40u, 2u, 2u}) Put32(dib, v);
-    Put16(dib, 1);
-    Put16(dib, 24);
-    for (int i = 0; i < 6; ++i) Put32(dib, 0);
-    const std::size_t bitsAt = dib.size();
-    const std::uint8_t rows[] = {0, 0, 255, 0, 255, 0, 0, 0,         // bottom: red, green, padding
-                                 255, 0, 0, 255, 255, 255, 0, 0};  // top: blue, white, padding
-    dib.insert(dib.end(), std::begin(rows), std::end(rows));
+    BmpBytes bitmap;
+    bitmap.pixels = {0, 0, 255, 0, 255, 0, 0, 0,         // bottom: red, green, padding
+                     255, 0, 0, 255, 255, 255, 0, 0};  // top: blue, white, padding
+    const Bytes dib = bitmap.Dib();
+    const std::size_t bitsAt = dib.size() - bitmap.pixels.size();
     // EMR_STRETCHDIBITS: bounds, dest x y, src x y cx cy, offBmi cbBmi offBits cbBits, usage, rop, dest cx cy.
     const std::int32_t dibAt = 80;
     const Bytes stretch = EmfRecord(kStretchDIBits, {0, 0, 0, 0, 16, 16, 0, 0, 2, 2, dibAt, 40, dibAt + std::int32_t(bitsAt), 16,
@@ -309,14 +301,14 @@ namespace {
 // "WWW" in a 40-pixel font at (4, 20), top-left aligned, transparent background.
 Bytes TextMetafile() {
     Bytes font;
-    for (std::int32_t v : {-40, 0, 0, 0, 700}) Put32(font, std::uint32_t(v));
-    Put32(font, 0);
-    Put32(font, 0);
-    for (char ch : std::string("DejaVu Sans")) Put16(font, std::uint32_t(ch));
+    for (std::int32_t v : {-40, 0, 0, 0, 700}) Append32(font, std::uint32_t(v));
+    Append32(font, 0);
+    Append32(font, 0);
+    for (char ch : std::string("DejaVu Sans")) Append16(font, std::uint32_t(ch));
     font.resize(92, 0);
     Bytes text;  // EMRTEXT, then the string at offset 76
-    for (std::int32_t v : {4, 20, 3, 76, 0, 0, 0, 96, 96, 0}) Put32(text, std::uint32_t(v));
-    for (char ch : std::string("WWW")) Put16(text, std::uint32_t(ch));
+    for (std::int32_t v : {4, 20, 3, 76, 0, 0, 0, 96, 96, 0}) Append32(text, std::uint32_t(v));
+    for (char ch : std::string("WWW")) Append16(text, std::uint32_t(ch));
     return MakeEmf({EmfRecord(18, {1}),  // SETBKMODE transparent
                     EmfRecord(kExtCreateFontW, {1}, font), Select(1),
                     EmfRecord(kExtTextOutW, {0, 0, 96, 96, 1, 0, 0}, text)});
@@ -383,7 +375,7 @@ TEST_F(MetafileDrawing, RendersLikeWindows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reference);
-        const Bytes bytes = ReadFile(kData + c.file);
+        const Bytes bytes = ReadFileBytes(kData + c.file);
         const QImage reference(QString::fromStdString(kData + c.reference));
         ASSERT_FALSE(reference.isNull());
         const metafile::CheckedMetafile checked = metafile::CheckMetafile(bytes);
@@ -393,7 +385,7 @@ TEST_F(MetafileDrawing, RendersLikeWindows) {
     // At the picture's own size (96 pixels per inch) the same drawing shows.
     for (const char* file : {"drawing.emf", "drawing.wmf"}) {
         SCOPED_TRACE(file);
-        const auto m = Load(ReadFile(kData + file));
+        const auto m = Load(ReadFileBytes(kData + file));
         ASSERT_EQ(m->Width(), 110);
         ASSERT_EQ(m->Height(), 110);
         const QImage image = PaintAll(*m);
@@ -403,7 +395,7 @@ TEST_F(MetafileDrawing, RendersLikeWindows) {
 }
 
 TEST_F(MetafileDrawing, PaintsAnyPartOfThePicture) {
-    const auto m = Load(ReadFile(kData + "drawing.emf"));
+    const auto m = Load(ReadFileBytes(kData + "drawing.emf"));
     const QImage whole = PaintAll(*m);
     std::vector<std::uint32_t> part(30 * 20, 0x12345678);
     m->Paint(TRect{50, 40, 80, 60}, ArgbTarget{part.data(), 30});
@@ -416,16 +408,15 @@ TEST_F(MetafileDrawing, PaintsAnyPartOfThePicture) {
 TEST_F(MetafileDrawing, SurvivesSpoiledBytes) {
     for (const char* file : {"drawing.emf", "drawing.wmf"}) {
         SCOPED_TRACE(file);
-        const Bytes good = ReadFile(kData + file);
+        const Bytes good = ReadFileBytes(kData + file);
         int loaded = 0, refused = 0;
         for (std::size_t i = 0; i < good.size(); ++i) {
             Bytes bad = good;
             bad[i] ^= 0xFF;
             TMetafile m;
-            try {
-                m.LoadFromBytes(CopyFileBytes(bad));
-            } catch (const EInvalidGraphic& e) {
-                ASSERT_EQ(e.Message(), "Metafile is not valid");
+            const std::string refusal = RefusalMessage<EInvalidGraphic>([&] { m.LoadFromBytes(CopyFileBytes(bad)); });
+            if (!refusal.empty()) {
+                ASSERT_EQ(refusal, "Metafile is not valid");
                 ++refused;
                 continue;
             }

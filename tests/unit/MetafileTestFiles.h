@@ -21,13 +21,17 @@
 #include "picture/PictureFiles.h"
 #include "picture/Exceptions.h"
 #include "formats/metafile/Metafile.h"
+#include "support/Files.h"
+#include "support/LittleEndian.h"
+#include "support/Refusal.h"
+#include "support/TestData.h"
 
 namespace metafile_tests {
 
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline const std::string kData = std::string(PICTOVAL_TEST_DATA) + "/metafile/";
+inline const std::string kData = TestDataPath("metafile/");
 
 // Text needs Qt's font database, hence a QGuiApplication (offscreen). It is
 // made once and kept for the life of the test process.
@@ -41,39 +45,18 @@ inline void EnsureGuiApplication() {
     (void)app;
 }
 
-inline Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void Put16(Bytes& b, std::uint32_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-}
-inline void Put32(Bytes& b, std::uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-inline void Set16(Bytes& b, std::size_t at, std::uint32_t v) {
-    b[at] = std::uint8_t(v);
-    b[at + 1] = std::uint8_t(v >> 8);
-}
-inline void Set32(Bytes& b, std::size_t at, std::uint32_t v) {
-    Set16(b, at, v & 0xFFFF);
-    Set16(b, at + 2, v >> 16);
-}
 
 // ---- Enhanced metafiles built by hand ------------------------------------
 
 // One EMF record: type, size, then 32-bit parameters and any raw bytes.
 inline Bytes EmfRecord(std::uint32_t type, std::initializer_list<std::int32_t> params, const Bytes& tail = {}) {
     Bytes r;
-    Put32(r, type);
-    Put32(r, std::uint32_t(8 + 4 * params.size() + tail.size()));
-    for (std::int32_t p : params) Put32(r, std::uint32_t(p));
+    Append32(r, type);
+    Append32(r, std::uint32_t(8 + 4 * params.size() + tail.size()));
+    for (std::int32_t p : params) Append32(r, std::uint32_t(p));
     r.insert(r.end(), tail.begin(), tail.end());
     while (r.size() % 4) r.push_back(0);
-    Set32(r, 4, std::uint32_t(r.size()));
+    Put32(r, 4, std::uint32_t(r.size()));
     return r;
 }
 
@@ -84,30 +67,30 @@ inline constexpr std::size_t kEmfHeader = 88;
 // are the picture's pixels.
 inline Bytes MakeEmf(const std::vector<Bytes>& records, std::int32_t frameRight = 2540, std::int32_t frameBottom = 2540) {
     Bytes b;
-    Put32(b, 1);           // EMR_HEADER
-    Put32(b, kEmfHeader);  // record size
-    for (int i = 0; i < 4; ++i) Put32(b, 0);  // rclBounds
-    Put32(b, 0);
-    Put32(b, 0);
-    Put32(b, std::uint32_t(frameRight));  // rclFrame, 0.01 mm
-    Put32(b, std::uint32_t(frameBottom));
-    Put32(b, 0x464D4520);  // " EMF"
-    Put32(b, 0x10000);     // version
-    Put32(b, 0);           // nBytes, set below
-    Put32(b, std::uint32_t(records.size() + 2));
-    Put16(b, 16);  // nHandles
-    Put16(b, 0);
-    Put32(b, 0);  // nDescription
-    Put32(b, 0);  // offDescription
-    Put32(b, 0);  // nPalEntries
-    Put32(b, 960);  // szlDevice: 960 pixels ...
-    Put32(b, 960);
-    Put32(b, 254);  // ... over 254 mm
-    Put32(b, 254);
+    Append32(b, 1);           // EMR_HEADER
+    Append32(b, kEmfHeader);  // record size
+    for (int i = 0; i < 4; ++i) Append32(b, 0);  // rclBounds
+    Append32(b, 0);
+    Append32(b, 0);
+    Append32(b, std::uint32_t(frameRight));  // rclFrame, 0.01 mm
+    Append32(b, std::uint32_t(frameBottom));
+    Append32(b, 0x464D4520);  // " EMF"
+    Append32(b, 0x10000);     // version
+    Append32(b, 0);           // nBytes, set below
+    Append32(b, std::uint32_t(records.size() + 2));
+    Append16(b, 16);  // nHandles
+    Append16(b, 0);
+    Append32(b, 0);  // nDescription
+    Append32(b, 0);  // offDescription
+    Append32(b, 0);  // nPalEntries
+    Append32(b, 960);  // szlDevice: 960 pixels ...
+    Append32(b, 960);
+    Append32(b, 254);  // ... over 254 mm
+    Append32(b, 254);
     for (const Bytes& r : records) b.insert(b.end(), r.begin(), r.end());
     const Bytes eof = EmfRecord(14, {0, 16, 20});
     b.insert(b.end(), eof.begin(), eof.end());
-    Set32(b, 48, std::uint32_t(b.size()));
+    Put32(b, 48, std::uint32_t(b.size()));
     return b;
 }
 
@@ -115,19 +98,19 @@ inline Bytes MakeEmf(const std::vector<Bytes>& records, std::int32_t frameRight 
 
 inline Bytes WmfRecord(std::uint16_t function, std::initializer_list<std::int32_t> words, const Bytes& tail = {}) {
     Bytes r;
-    Put32(r, 0);
-    Put16(r, function);
-    for (std::int32_t w : words) Put16(r, std::uint32_t(w) & 0xFFFF);
+    Append32(r, 0);
+    Append16(r, function);
+    for (std::int32_t w : words) Append16(r, std::uint32_t(w) & 0xFFFF);
     r.insert(r.end(), tail.begin(), tail.end());
     if (r.size() % 2) r.push_back(0);
-    Set32(r, 0, std::uint32_t(r.size() / 2));
+    Put32(r, 0, std::uint32_t(r.size() / 2));
     return r;
 }
 
 inline void FixChecksum(Bytes& b) {
     std::uint16_t sum = 0;
     for (std::size_t i = 0; i < 10; ++i) sum ^= std::uint16_t(b[2 * i] | (b[2 * i + 1] << 8));
-    Set16(b, 20, sum);
+    Put16(b, 20, sum);
 }
 
 // A placeable metafile with a 96 x 96 bounding box at 96 units per inch:
@@ -135,26 +118,26 @@ inline void FixChecksum(Bytes& b) {
 inline Bytes MakeWmf(const std::vector<Bytes>& records, std::int16_t right = 96, std::int16_t bottom = 96,
               std::uint16_t inch = 96) {
     Bytes b;
-    Put32(b, 0x9AC6CDD7);
-    Put16(b, 0);  // hmf
-    Put16(b, 0);  // bounding box left, top, right, bottom
-    Put16(b, 0);
-    Put16(b, std::uint16_t(right));
-    Put16(b, std::uint16_t(bottom));
-    Put16(b, inch);
-    Put32(b, 0);
-    Put16(b, 0);  // checksum, set below
-    Put16(b, 1);  // META_HEADER: memory metafile
-    Put16(b, 9);  // header words
-    Put16(b, 0x0300);
-    Put32(b, 0);  // size in words, set below
-    Put16(b, 8);  // object slots
-    Put32(b, 64);
-    Put16(b, 0);
+    Append32(b, 0x9AC6CDD7);
+    Append16(b, 0);  // hmf
+    Append16(b, 0);  // bounding box left, top, right, bottom
+    Append16(b, 0);
+    Append16(b, std::uint16_t(right));
+    Append16(b, std::uint16_t(bottom));
+    Append16(b, inch);
+    Append32(b, 0);
+    Append16(b, 0);  // checksum, set below
+    Append16(b, 1);  // META_HEADER: memory metafile
+    Append16(b, 9);  // header words
+    Append16(b, 0x0300);
+    Append32(b, 0);  // size in words, set below
+    Append16(b, 8);  // object slots
+    Append32(b, 64);
+    Append16(b, 0);
     for (const Bytes& r : records) b.insert(b.end(), r.begin(), r.end());
     const Bytes eof = WmfRecord(0, {});
     b.insert(b.end(), eof.begin(), eof.end());
-    Set32(b, 22 + 6, std::uint32_t((b.size() - 22) / 2));
+    Put32(b, 22 + 6, std::uint32_t((b.size() - 22) / 2));
     FixChecksum(b);
     return b;
 }

@@ -7,6 +7,7 @@
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
 #include "picture/ImageView.h"
+#include "support/Refusal.h"
 
 namespace {
 // An image view as the window sets it up: designed at (152, 56), 329 x 305,
@@ -74,12 +75,7 @@ TEST(ImageCanvas, RefusesAnotherGraphicAndLeavesItThere) {
     s.view.Picture()->SetGraphic(std::make_unique<FakeGraphic>(20, 10));
     EXPECT_EQ(s.view.Width(), 20);
     const TGraphic* before = s.view.Picture()->Graphic();
-    try {
-        s.view.Canvas();
-        FAIL() << "the canvas of a non-bitmap picture was handed out";
-    } catch (const EInvalidOperation& e) {
-        EXPECT_EQ(e.Message(), "Can only modify an image if it contains a bitmap");
-    }
+    ExpectRefusal<EInvalidOperation>([&] { s.view.Canvas(); }, "Can only modify an image if it contains a bitmap");
     EXPECT_EQ(s.view.Picture()->Graphic(), before);
 }
 
