@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config python3 git
+  clang-format clang-tidy
   qt6-base-dev
   libjpeg62-turbo-dev libpng-dev
   libgtest-dev libbenchmark-dev libhwy-dev
