@@ -9,6 +9,7 @@
 #include <new>
 
 #include "picture/Picture.h"
+#include "platform/EventDispatch.h"
 
 std::vector<FilterEntry> ParseFilter(const std::string& filter) {
     std::vector<std::string> parts;
@@ -155,7 +156,7 @@ bool TOpenDialog::Execute() {
         preview->Show(path);
     });
 
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (RunModal(dialog) != QDialog::Accepted) return false;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return false;
     fileName_ = files.first().toStdString();

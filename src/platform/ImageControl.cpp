@@ -97,7 +97,7 @@ protected:
         if (!endsCapture && !image_.captured_ && !IsOver(p)) return;
         if (endsCapture) {
             image_.captured_ = false;
-            if (CaptureControl() == &image_) SetCaptureControl(nullptr);
+            ReleaseCapture(&image_);
         }
         image_.MouseUp(button, ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
     }
@@ -113,7 +113,7 @@ private:
         if (!image_.captured_ && !IsOver(p)) return;
         if (button == mbLeft && !image_.captured_) {
             image_.captured_ = true;
-            SetCaptureControl(&image_);
+            SetCaptureHolder(&image_);
         }
         TShiftState shift = ShiftOf(event->modifiers(), event->buttons());
         if (doubleClick) shift << ssDouble;
@@ -157,16 +157,17 @@ TImage::TImage(TComponent* owner) : TControl(owner, new ImageWidget(*this)) {
 }
 
 TImage::~TImage() {
+    ReleaseCapture(this);
     view_.OnInvalidate = nullptr;
     view_.OnBoundsChanged = nullptr;
 }
 
 void TImage::SetBounds(int left, int top, int width, int height) { view_.SetBounds(left, top, width, height); }
 
-void TImage::CancelMouseCapture() {
+void TImage::CaptureCancelled() {
     if (!captured_) return;
     captured_ = false;
-    if (CaptureControl() == this) SetCaptureControl(nullptr);
+    ReleaseCapture(this);
     const Qt::MouseButtons held = QGuiApplication::mouseButtons() & ~Qt::MouseButtons(Qt::LeftButton);
     MouseUp(mbLeft, ShiftOf(QGuiApplication::keyboardModifiers(), held), lastX_, lastY_);
 }
