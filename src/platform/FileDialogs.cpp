@@ -43,16 +43,21 @@ std::string LocalFolder(const std::string& folder) {
 
 namespace {
 
-// The name filter Qt is given for an entry. Qt takes the patterns from the
-// parentheses at the end of the text it shows; a description that does not
-// end in its own patterns gets them added.
+// The pattern Qt filters by for one of an entry's patterns. "*.*" lists
+// every file, as its text promises: here a name need not have a dot, and
+// Qt's "*.*" would hide the names without one.
+QString QtPattern(const QString& pattern) { return pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern; }
+
+// The name filter Qt is given for an entry: its description, then in
+// parentheses the patterns Qt filters by. The dialog hides that last part
+// (HideNameFilterDetails), so that the list of file types shows each
+// description exactly as given, whatever Qt filters by.
 QString QtNameFilter(const FilterEntry& entry) {
-    const QString description = QString::fromStdString(entry.description);
-    QString patterns = QString::fromStdString(entry.pattern);
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    patterns = patterns.simplified();
-    if (description.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')'))) return description;
-    return description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    QStringList patterns;
+    for (const QString& pattern : QString::fromStdString(entry.pattern).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        patterns << QtPattern(pattern.trimmed());
+    return QString::fromStdString(entry.description) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+           QLatin1Char(')');
 }
 
 // Shows the selected file's picture, scaled down to fit, and its size.
@@ -139,8 +144,12 @@ bool TOpenDialog::Execute() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setWindowTitle(ForSaving() ? QStringLiteral("Save As") : QStringLiteral("Open"));
 
-    QStringList names;
-    for (const FilterEntry& entry : ParseFilter(filter_)) names << QtNameFilter(entry);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    QStringList names, descriptions;
+    for (const FilterEntry& entry : ParseFilter(filter_)) {
+        names << QtNameFilter(entry);
+        descriptions << QString::fromStdString(entry.description);
+    }
     if (!names.isEmpty()) {
         dialog.setNameFilters(names);
         dialog.selectNameFilter(names.at(filterIndex_ >= 1 && filterIndex_ <= names.size() ? filterIndex_ - 1 : 0));
@@ -160,7 +169,10 @@ bool TOpenDialog::Execute() {
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return false;
     fileName_ = files.first().toStdString();
-    const qsizetype selected = names.indexOf(dialog.selectedNameFilter());
+    // Qt 6.4 answers with the text shown; later versions with the whole filter.
+    const QString chosen = dialog.selectedNameFilter();
+    qsizetype selected = descriptions.indexOf(chosen);
+    if (selected < 0) selected = names.indexOf(chosen);
     if (selected >= 0) filterIndex_ = int(selected) + 1;
     return true;
 }
