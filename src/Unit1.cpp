@@ -185,18 +185,27 @@ void TForm1::N2Click(TObject*) {
         return;
     }
     const std::string& fileName = OpenPictureDialog1->FileName();
-    if (OpenPictureDialog1->FilterIndex() == kJpgEntry) {
-        // The JPG entry decodes the file as JPEG whatever its name says, into
-        // the picture's bitmap. The JPEG image is only a go-between, released
-        // on every path out of here, a failed load or decode included.
-        const auto jpeg = std::make_unique<TJPEGImage>();
-        jpeg->LoadFromFile(fileName);
-        // A picture that held another graphic, or none, gets its empty bitmap
-        // here; a decoding that fails afterwards leaves it that way.
-        Image1->Picture()->Bitmap()->Assign(*jpeg);
-    } else {
-        Image1->Picture()->LoadFromFile(fileName);
+    if (OpenPictureDialog1->FilterIndex() != kJpgEntry) {
+        OpenPictureFile(fileName);
+        return;
     }
+    // The JPG entry decodes the file as JPEG whatever its name says, into the
+    // picture's bitmap. The JPEG image is only a go-between, released on
+    // every path out of here, a failed load or decode included.
+    const auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->LoadFromFile(fileName);
+    // A picture that held another graphic, or none, gets its empty bitmap
+    // here; a decoding that fails afterwards leaves it that way.
+    Image1->Picture()->Bitmap()->Assign(*jpeg);
+    ShowPictureSize();
+}
+
+void TForm1::OpenPictureFile(const std::string& fileName) {
+    Image1->Picture()->LoadFromFile(fileName);
+    ShowPictureSize();
+}
+
+void TForm1::ShowPictureSize() {
     StatusBar1->Panels()->Items(0)->SetText("X=" + std::to_string(Image1->Width()));
     StatusBar1->Panels()->Items(1)->SetText("Y=" + std::to_string(Image1->Height()));
 }
