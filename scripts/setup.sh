@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-wqy-microhei
   xvfb xdotool imagemagick
+  dpkg-dev desktop-file-utils appstream
 )
 
 missing=()
