@@ -11,7 +11,8 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-std::string Text(const QString& s) { return s.toStdString(); }
+// Texts and file names go on as UTF-8.
+std::string Utf8(const QString& s) { return s.toStdString(); }
 
 // The usage as Qt writes it, but for its first line: Qt names the program
 // there after the running application object, or with a placeholder before
@@ -19,7 +20,7 @@ std::string Text(const QString& s) { return s.toStdString(); }
 // work without a display). That line names it as it was started.
 std::string Usage(const QCommandLineParser& parser, const QString& program) {
     const QString text = parser.helpText();
-    return Text(QStringLiteral("Usage: ") + program + QStringLiteral(" [options] [file]") +
+    return Utf8(QStringLiteral("Usage: ") + program + QStringLiteral(" [options] [file]") +
                 text.mid(text.indexOf(QLatin1Char('\n'))));
 }
 
@@ -77,7 +78,7 @@ CommandLineRequest ReadCommandLine(const QStringList& arguments) {
     CommandLineRequest request;
     auto refuse = [&](const QString& why) {
         request.exitStatus = kUsageError;
-        request.standardError = Text(program + QStringLiteral(": ") + why + QLatin1Char('\n')) + Usage(parser, program);
+        request.standardError = Utf8(program + QStringLiteral(": ") + why + QLatin1Char('\n')) + Usage(parser, program);
         return request;
     };
     if (!parser.parse(arguments)) return refuse(parser.errorText());
@@ -88,12 +89,12 @@ CommandLineRequest ReadCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(version)) {
         request.exitStatus = 0;
-        request.standardOutput = Text(program) + " " PICTOVAL_VERSION "\n";
+        request.standardOutput = Utf8(program) + " " PICTOVAL_VERSION "\n";
         return request;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) return refuse(QStringLiteral("only one file can be opened at a time."));
-    if (files.size() == 1) request.fileName = Text(QFileInfo(files.first()).absoluteFilePath());
+    if (files.size() == 1) request.fileName = Utf8(QFileInfo(files.first()).absoluteFilePath());
     return request;
 }
 

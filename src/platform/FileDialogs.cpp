@@ -68,7 +68,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(4, 0, 0, 0);
         image_ = new QLabel;
-        image_->setFixedSize(kSide, kSide);
+        image_->setFixedSize(kThumbnailSide, kThumbnailSide);
         image_->setAlignment(Qt::AlignCenter);
         image_->setFrameShape(QFrame::StyledPanel);
         size_ = new QLabel;
@@ -80,7 +80,7 @@ public:
         Clear();
     }
 
-    void Show(const QString& path) {
+    void ShowFile(const QString& path) {
         Clear();
         QFileInfo info(path);
         if (path.isEmpty() || !info.isFile()) return;
@@ -100,7 +100,7 @@ public:
     }
 
 private:
-    static constexpr int kSide = 160;
+    static constexpr int kThumbnailSide = 160;
 
     void Clear() {
         image_->clear();
@@ -112,7 +112,7 @@ private:
     // rendered whole for its thumbnail.
     static QImage Thumbnail(const TGraphic& graphic) {
         const int w = graphic.Width(), h = graphic.Height();
-        const double scale = std::min(1.0, std::min(double(kSide) / w, double(kSide) / h));
+        const double scale = std::min(1.0, std::min(double(kThumbnailSide) / w, double(kThumbnailSide) / h));
         const int tw = std::max(1, int(w * scale)), th = std::max(1, int(h * scale));
         QImage thumb(tw, th, QImage::Format_ARGB32_Premultiplied);
         QImage row(w, 1, QImage::Format_ARGB32_Premultiplied);
@@ -162,7 +162,7 @@ bool TOpenDialog::Execute() {
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(preview, 1, grid->columnCount(), 1, 1);
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
-        preview->Show(path);
+        preview->ShowFile(path);
     });
 
     if (RunModal(dialog) != QDialog::Accepted) return false;

@@ -47,7 +47,7 @@ public:
         const QRect r(area.Left, area.Top, area.Width(), area.Height());
         const bool scheduled = !dirty_.isNull();
         dirty_ |= r;
-        if (!scheduled) QTimer::singleShot(0, this, [this] { Flush(); });
+        if (!scheduled) QTimer::singleShot(0, this, [this] { RepaintDirtyArea(); });
     }
 
 protected:
@@ -78,19 +78,19 @@ protected:
         }
     }
 
-    void mousePressEvent(QMouseEvent* event) override { Press(event, false); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override { Press(event, true); }
+    void mousePressEvent(QMouseEvent* event) override { PressOrDoubleClick(event, false); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { PressOrDoubleClick(event, true); }
 
     void mouseMoveEvent(QMouseEvent* event) override {
         const QPoint p = event->position().toPoint();
-        Remember(p);
+        RememberPointer(p);
         if (!image_.captured_ && !IsOver(p)) return;
         image_.MouseMove(ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {
         const QPoint p = event->position().toPoint();
-        Remember(p);
+        RememberPointer(p);
         TMouseButton button;
         if (!ButtonOf(event->button(), button)) return;
         const bool endsCapture = button == mbLeft && image_.captured_;
@@ -103,9 +103,9 @@ protected:
     }
 
 private:
-    void Press(QMouseEvent* event, bool doubleClick) {
+    void PressOrDoubleClick(QMouseEvent* event, bool doubleClick) {
         const QPoint p = event->position().toPoint();
-        Remember(p);
+        RememberPointer(p);
         TMouseButton button;
         if (!ButtonOf(event->button(), button)) return;
         // Qt grabs the mouse on any button: a press away from the view while
@@ -128,12 +128,12 @@ private:
         return top->childAt(mapTo(top, p)) == this;
     }
 
-    void Remember(QPoint p) {
+    void RememberPointer(QPoint p) {
         image_.lastX_ = p.x();
         image_.lastY_ = p.y();
     }
 
-    void Flush() {
+    void RepaintDirtyArea() {
         if (dirty_.isNull()) return;
         const QRect r = dirty_;
         dirty_ = QRect();

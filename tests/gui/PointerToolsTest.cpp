@@ -193,15 +193,15 @@ TEST_F(PointerTools, StrokeRepaintsOnlyWhatItChanged) {
     } log;
     Pen(true, false);
     pointer.Move(10, 12);
-    Settle();
+    LetPendingRepaintsHappen();
     form->Image1->Widget()->installEventFilter(&log);
     pointer.Press(L, 10, 12);
     pointer.Move(15, 12);
-    Settle();
+    LetPendingRepaintsHappen();
     pointer.Move(20, 14);
-    Settle();
+    LetPendingRepaintsHappen();
     pointer.Release(L, 20, 14);
-    Settle();
+    LetPendingRepaintsHappen();
     form->Image1->Widget()->removeEventFilter(&log);
     EXPECT_FALSE(log.painted.isEmpty());
     // The press point and the two segments, (10, 12) to (19, 14) at most.
