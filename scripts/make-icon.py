@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Draws the application icon MAINICON, 32 x 32 in the 16 VGA colours, and
-writes it as data/pictoval.xpm: a framed landscape whose right half is shown
-in gray levels. The program compiles the XPM in; the desktop entry uses it
-as the icon file."""
+"""Draws the application icon MAINICON, 32 x 32 in the 16 VGA colours: a
+framed landscape whose right half is shown in gray levels. Writes it three
+ways into data/: pictoval.xpm, which the program compiles in; pictoval.png
+(32 x 32) and pictoval.svg (the same pixels as squares, for any size), which
+are installed into the desktop's icon theme."""
 import math
 import pathlib
+import struct
+import zlib
 
 W = H = 32
 PALETTE = {
@@ -42,10 +45,52 @@ for y in range(7, 25):    # the right half in gray levels
 for y in range(7, 25):    # a pen stroke between the halves
     img[y][16] = 'r'
 
-used = sorted({c for row in img for c in row})
-lines = ['/* XPM */', 'static const char* const MainIconXpm[] = {', f'"{W} {H} {len(used)} 1",']
-lines += [f'"{c} c {PALETTE[c]}",' for c in used]
-lines += [f'"{"".join(row)}"' + (',' if i < H - 1 else '') for i, row in enumerate(img)]
-lines.append('};')
-out = pathlib.Path(__file__).resolve().parent.parent / 'data' / 'pictoval.xpm'
-out.write_text('\n'.join(lines) + '\n')
+DATA = pathlib.Path(__file__).resolve().parent.parent / 'data'
+
+
+def write_xpm(path):
+    used = sorted({c for row in img for c in row})
+    lines = ['/* XPM */', 'static const char* const MainIconXpm[] = {', f'"{W} {H} {len(used)} 1",']
+    lines += [f'"{c} c {PALETTE[c]}",' for c in used]
+    lines += [f'"{"".join(row)}"' + (',' if i < H - 1 else '') for i, row in enumerate(img)]
+    lines.append('};')
+    path.write_text('\n'.join(lines) + '\n')
+
+
+def rgba(c):
+    if PALETTE[c] == 'None':
+        return bytes(4)
+    return bytes.fromhex(PALETTE[c][1:]) + b'\xff'
+
+
+def write_png(path):
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+
+    # Each row starts with filter type 0 (none).
+    raw = b''.join(b'\0' + b''.join(rgba(c) for c in row) for row in img)
+    header = struct.pack('>IIBBBBB', W, H, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    path.write_bytes(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9)) +
+                     chunk(b'IEND', b''))
+
+
+def write_svg(path):
+    # One rectangle per run of equal pixels in a row.
+    rects = []
+    for y, row in enumerate(img):
+        x = 0
+        while x < W:
+            c = row[x]
+            end = x
+            while end < W and row[end] == c:
+                end += 1
+            if PALETTE[c] != 'None':
+                rects.append(f'<rect x="{x}" y="{y}" width="{end - x}" height="1" fill="{PALETTE[c]}"/>')
+            x = end
+    path.write_text(f'<svg xmlns="http://www.w3.org/2000/svg" width="{W}" height="{H}" viewBox="0 0 {W} {H}" '
+                    'shape-rendering="crispEdges">\n' + '\n'.join(rects) + '\n</svg>\n')
+
+
+write_xpm(DATA / 'pictoval.xpm')
+write_png(DATA / 'pictoval.png')
+write_svg(DATA / 'pictoval.svg')

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libbenchmark-dev libhwy-dev
   fonts-wqy-microhei
   xvfb xdotool imagemagick
+  dpkg-dev desktop-file-utils appstream
 )
 
 missing=()

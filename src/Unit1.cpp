@@ -23,7 +23,7 @@ constexpr int kBmpEntry = 1;
 constexpr int kJpgEntry = 2;
 
 template <class T>
-T* Make(TComponent* owner, const char* name) {
+T* MakeComponent(TComponent* owner, const char* name) {
     auto* component = new T(owner);
     component->SetName(name);
     return component;
@@ -39,106 +39,106 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     SetColor(clBtnFace);
     SetFont(kWindowFont);
 
-    OpenPictureDialog1 = Make<TOpenPictureDialog>(this, "OpenPictureDialog1");
+    OpenPictureDialog1 = MakeComponent<TOpenPictureDialog>(this, "OpenPictureDialog1");
 
-    Image1 = Make<TImage>(this, "Image1");
+    Image1 = MakeComponent<TImage>(this, "Image1");
     Image1->SetParent(this);
     Image1->SetBounds(152, 56, 329, 305);
     Image1->OnMouseDown = Bind(this, &TForm1::Image1MouseDown);
     Image1->OnMouseMove = Bind(this, &TForm1::Image1MouseMove);
     Image1->OnMouseUp = Bind(this, &TForm1::Image1MouseUp);
 
-    SavePictureDialog1 = Make<TSavePictureDialog>(this, "SavePictureDialog1");
+    SavePictureDialog1 = MakeComponent<TSavePictureDialog>(this, "SavePictureDialog1");
 
-    Label3 = Make<TLabel>(this, "Label3");
+    Label3 = MakeComponent<TLabel>(this, "Label3");
     Label3->SetParent(this);
     Label3->SetAutoSize(false);
     Label3->SetBounds(16, 72, 113, 25);
     Label3->SetColor(clAqua);
 
-    StatusBar1 = Make<TStatusBar>(this, "StatusBar1");
+    StatusBar1 = MakeComponent<TStatusBar>(this, "StatusBar1");
     StatusBar1->SetParent(this);
     StatusBar1->SetBounds(0, 422, 862, 25);
     for (int width : {50, 50, 150, 50}) StatusBar1->Panels()->Add()->SetWidth(width);
 
-    MainMenu1 = Make<TMainMenu>(this, "MainMenu1");
-    N1 = Make<TMenuItem>(this, "N1");
+    MainMenu1 = MakeComponent<TMainMenu>(this, "MainMenu1");
+    N1 = MakeComponent<TMenuItem>(this, "N1");
     N1->SetCaption("檔案");
-    N2 = Make<TMenuItem>(this, "N2");
+    N2 = MakeComponent<TMenuItem>(this, "N2");
     N2->SetCaption("開啟");
     N2->OnClick = Bind(this, &TForm1::N2Click);
-    N3 = Make<TMenuItem>(this, "N3");
+    N3 = MakeComponent<TMenuItem>(this, "N3");
     N3->SetCaption("存檔");
     N3->OnClick = Bind(this, &TForm1::N3Click);
-    N4 = Make<TMenuItem>(this, "N4");
+    N4 = MakeComponent<TMenuItem>(this, "N4");
     N4->SetCaption("結束");
     N4->OnClick = Bind(this, &TForm1::N4Click);
-    N5 = Make<TMenuItem>(this, "N5");
+    N5 = MakeComponent<TMenuItem>(this, "N5");
     N5->SetCaption("影像處理");
-    N8 = Make<TMenuItem>(this, "N8");
+    N8 = MakeComponent<TMenuItem>(this, "N8");
     N8->SetCaption("灰階");
     N8->OnClick = Bind(this, &TForm1::N8Click);
 
-    Label1 = Make<TLabel>(this, "Label1");
+    Label1 = MakeComponent<TLabel>(this, "Label1");
     Label1->SetParent(this);
     Label1->SetAutoSize(false);
     Label1->SetBounds(32, 48, 73, 17);
     Label1->SetCaption("邊緣計算");
 
-    N14 = Make<TMenuItem>(this, "N14");
+    N14 = MakeComponent<TMenuItem>(this, "N14");
     N14->SetCaption("清除影像");
     N14->OnClick = Bind(this, &TForm1::N14Click);
 
-    Label2 = Make<TLabel>(this, "Label2");
+    Label2 = MakeComponent<TLabel>(this, "Label2");
     Label2->SetParent(this);
     Label2->SetAutoSize(false);
     Label2->SetBounds(16, 120, 113, 25);
     Label2->SetCaption("指標灰階");
     Label2->SetColor(clSkyBlue);
 
-    Memo1 = Make<TMemo>(this, "Memo1");
+    Memo1 = MakeComponent<TMemo>(this, "Memo1");
     Memo1->SetParent(this);
     Memo1->SetBounds(16, 168, 121, 193);
     Memo1->SetTabOrder(1);
 
-    Memo3 = Make<TMemo>(this, "Memo3");
+    Memo3 = MakeComponent<TMemo>(this, "Memo3");
     Memo3->SetParent(this);
     Memo3->SetBounds(152, 376, 89, 25);
     Memo3->SetText("");
     Memo3->SetVisible(false);
     Memo3->SetTabOrder(2);
 
-    N22 = Make<TMenuItem>(this, "N22");
+    N22 = MakeComponent<TMenuItem>(this, "N22");
     N22->SetCaption("高通濾波");
     N22->OnClick = Bind(this, &TForm1::N22Click);
 
-    Label5 = Make<TLabel>(this, "Label5");
+    Label5 = MakeComponent<TLabel>(this, "Label5");
     Label5->SetParent(this);
     Label5->SetBounds(320, 8, 32, 13);
     Label5->SetCaption("Label5");
-    Label6 = Make<TLabel>(this, "Label6");
+    Label6 = MakeComponent<TLabel>(this, "Label6");
     Label6->SetParent(this);
     Label6->SetBounds(400, 8, 32, 13);
     Label6->SetCaption("Label6");
-    Label7 = Make<TLabel>(this, "Label7");
+    Label7 = MakeComponent<TLabel>(this, "Label7");
     Label7->SetParent(this);
     Label7->SetBounds(480, 8, 32, 13);
     Label7->SetCaption("Label7");
 
-    GroupBox1 = Make<TGroupBox>(this, "GroupBox1");
+    GroupBox1 = MakeComponent<TGroupBox>(this, "GroupBox1");
     GroupBox1->SetParent(this);
     GroupBox1->SetBounds(544, 0, 249, 41);
     GroupBox1->SetCaption("畫筆設定");
     GroupBox1->SetColor(clSkyBlue);
     GroupBox1->SetTabOrder(3);
 
-    rbBlack = Make<TRadioButton>(this, "rbBlack");
+    rbBlack = MakeComponent<TRadioButton>(this, "rbBlack");
     rbBlack->SetParent(GroupBox1);
     rbBlack->SetBounds(8, 16, 57, 17);
     rbBlack->SetCaption("黑");
     rbBlack->SetTabOrder(0);
 
-    rbWhite = Make<TRadioButton>(this, "rbWhite");
+    rbWhite = MakeComponent<TRadioButton>(this, "rbWhite");
     rbWhite->SetParent(GroupBox1);
     rbWhite->SetBounds(80, 16, 65, 17);
     rbWhite->SetCaption("白");
@@ -146,7 +146,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     rbWhite->SetTabStop(true);
     rbWhite->SetTabOrder(1);
 
-    CheckBox1 = Make<TCheckBox>(this, "CheckBox1");
+    CheckBox1 = MakeComponent<TCheckBox>(this, "CheckBox1");
     CheckBox1->SetParent(GroupBox1);
     CheckBox1->SetBounds(160, 16, 97, 17);
     CheckBox1->SetCaption("點線");
@@ -185,18 +185,27 @@ void TForm1::N2Click(TObject*) {
         return;
     }
     const std::string& fileName = OpenPictureDialog1->FileName();
-    if (OpenPictureDialog1->FilterIndex() == kJpgEntry) {
-        // The JPG entry decodes the file as JPEG whatever its name says, into
-        // the picture's bitmap. The JPEG image is only a go-between, released
-        // on every path out of here, a failed load or decode included.
-        const auto jpeg = std::make_unique<TJPEGImage>();
-        jpeg->LoadFromFile(fileName);
-        // A picture that held another graphic, or none, gets its empty bitmap
-        // here; a decoding that fails afterwards leaves it that way.
-        Image1->Picture()->Bitmap()->Assign(*jpeg);
-    } else {
-        Image1->Picture()->LoadFromFile(fileName);
+    if (OpenPictureDialog1->FilterIndex() != kJpgEntry) {
+        OpenPictureFile(fileName);
+        return;
     }
+    // The JPG entry decodes the file as JPEG whatever its name says, into the
+    // picture's bitmap. The JPEG image is only a go-between, released on
+    // every path out of here, a failed load or decode included.
+    const auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->LoadFromFile(fileName);
+    // A picture that held another graphic, or none, gets its empty bitmap
+    // here; a decoding that fails afterwards leaves it that way.
+    Image1->Picture()->Bitmap()->Assign(*jpeg);
+    ShowPictureSize();
+}
+
+void TForm1::OpenPictureFile(const std::string& fileName) {
+    Image1->Picture()->LoadFromFile(fileName);
+    ShowPictureSize();
+}
+
+void TForm1::ShowPictureSize() {
     StatusBar1->Panels()->Items(0)->SetText("X=" + std::to_string(Image1->Width()));
     StatusBar1->Panels()->Items(1)->SetText("Y=" + std::to_string(Image1->Height()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/FileDialogs.h"
@@ -53,6 +55,14 @@ public:
     void Image1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
     explicit TForm1(TComponent* Owner);
+
+    // Opens a picture file by its extension, as "開啟" does with the "BMP
+    // files" or "All files" entry, and shows the view's size in panels 0 and
+    // 1. A failure leaves the picture, the view and the panels as they were.
+    void OpenPictureFile(const std::string& fileName);
+
+private:
+    void ShowPictureSize();
 };
 
 extern TForm1* Form1;

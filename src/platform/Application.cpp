@@ -1,13 +1,11 @@
 #include "platform/Application.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QMessageBox>
 #include <cctype>
 #include <ctime>
-#include <new>
 
 #include "platform/Dialogs.h"
+#include "platform/MainIcon.h"
 
 TApplication* Application = nullptr;
 
@@ -33,17 +31,31 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
     title_ = TitleFromExecutable(QCoreApplication::applicationFilePath().toStdString());
     icon_ = MainIcon();
     QApplication::setWindowIcon(icon_);
+    previous_ = Application;
     Application = this;
+    previousHandler_ = SetExceptionHandler([this](const Exception& e) { HandleException(e); });
+    previousDisplayName_ = SetApplicationDisplayName(title_);
 }
 
 TApplication::~TApplication() {
     DestroyComponents();
-    if (Application == this) Application = nullptr;
+    SetApplicationDisplayName(std::move(previousDisplayName_));
+    SetExceptionHandler(std::move(previousHandler_));
+    if (Application == this) Application = previous_;
+}
+
+void TApplication::SetMainForm(TForm* form) {
+    mainForm_ = form;
+    form->SetClosingEndsApplication([this] { Terminate(); });
+}
+
+void TApplication::OwnedComponentRemoved(TComponent* component) {
+    if (component == mainForm_) mainForm_ = nullptr;
 }
 
 void TApplication::Run() {
     if (!mainForm_ || terminated_) return;
-    mainForm_->Show();
+    MainForm()->Show();
     if (!terminated_) QApplication::exec();
 }
 
@@ -56,24 +68,7 @@ void TApplication::Terminate() {
 void TApplication::ShowException(const Exception& e) { ShowErrorBox(ErrorBoxText(e.Message())); }
 
 void TApplication::HandleException(const Exception& e) {
-    if (TControl* capture = CaptureControl()) capture->CancelMouseCapture();
+    CancelCapture();
     if (dynamic_cast<const EAbort*>(&e)) return;
     ShowException(e);
-}
-
-void CallHandler(const std::function<void()>& handler) noexcept {
-    auto report = [](const Exception& e) {
-        if (Application) Application->HandleException(e);
-    };
-    try {
-        handler();
-    } catch (const Exception& e) {
-        report(e);
-    } catch (const std::bad_alloc&) {
-        report(Exception("Out of memory"));
-    } catch (const std::exception& e) {
-        report(Exception(e.what()));
-    } catch (...) {
-        report(Exception(""));
-    }
 }

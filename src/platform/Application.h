@@ -1,15 +1,22 @@
 #pragma once
 
 #include <QIcon>
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/EventDispatch.h"
 #include "platform/Forms.h"
 
 class QApplication;
 
 // The application object: its title, its icon, the main form, the message
 // loop, and the reporting of errors that leave event handlers.
+//
+// It installs itself where the window layer looks for it (the exception
+// handler of EventDispatch, the display name of the boxes, the global
+// Application). One made while another exists, as a test does, takes over
+// until it goes and then hands back.
 class TApplication : public TComponent {
 public:
     // Uses the running QApplication, or makes one from the command line.
@@ -25,10 +32,12 @@ public:
         auto* form = new Form(this);
         reference = form;
         form->AfterConstruction();
-        if (!mainForm_) mainForm_ = form;
+        if (!mainForm_) SetMainForm(form);
     }
 
-    TForm* MainForm() const { return mainForm_; }
+    // The main form; nullptr before the first form is made and after it is
+    // destroyed.
+    TForm* MainForm() const { return static_cast<TForm*>(mainForm_); }
 
     // Shows the main form and runs the message loop until Terminate.
     void Run();
@@ -45,12 +54,23 @@ public:
     const std::string& Title() const { return title_; }
     const QIcon& Icon() const { return icon_; }
 
+protected:
+    void OwnedComponentRemoved(TComponent* component) override;
+
 private:
+    void SetMainForm(TForm* form);
+
     std::unique_ptr<QApplication> ownApp_;
-    TForm* mainForm_ = nullptr;
+    // Kept as a component: it is compared with components that are going
+    // away, when nothing of the form is left but that.
+    TComponent* mainForm_ = nullptr;
     bool terminated_ = false;
     std::string title_;
     QIcon icon_;
+    // What this object took over from the one before it.
+    TApplication* previous_ = nullptr;
+    TExceptionHandler previousHandler_;
+    std::string previousDisplayName_;
 };
 
 extern TApplication* Application;
@@ -59,9 +79,6 @@ extern TApplication* Application;
 // name without its folder and without everything from its first "." on,
 // with every letter after the first character in lower case.
 std::string TitleFromExecutable(const std::string& path);
-
-// The application's icon MAINICON.
-QIcon MainIcon();
 
 // Milliseconds since the system started, as a 32-bit count that wraps.
 std::uint32_t GetTickCount();

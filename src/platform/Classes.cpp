@@ -21,4 +21,5 @@ void TComponent::DestroyComponents() {
 
 void TComponent::Remove(TComponent* component) {
     components_.erase(std::remove(components_.begin(), components_.end(), component), components_.end());
+    OwnedComponentRemoved(component);
 }

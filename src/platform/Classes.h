@@ -33,6 +33,11 @@ public:
     // Destroys every owned component now, last made first.
     void DestroyComponents();
 
+protected:
+    // A component this one owns is going away (it is being destroyed, its
+    // own parts already gone).
+    virtual void OwnedComponentRemoved(TComponent*) {}
+
 private:
     void Remove(TComponent* component);
 

@@ -13,20 +13,12 @@ QFont ToQFont(const TFont& font) {
 
 QColor ToQColor(TColor color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
 
-namespace {
-TControl* gCaptureControl = nullptr;
-}
-
-TControl* CaptureControl() { return gCaptureControl; }
-void SetCaptureControl(TControl* control) { gCaptureControl = control; }
-
 TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widget_(widget) {
     // Until it has a parent the control is nowhere to be seen.
     widget_->hide();
 }
 
 TControl::~TControl() {
-    if (gCaptureControl == this) gCaptureControl = nullptr;
     if (parent_) parent_->RemoveControl(this);
     delete widget_.data();
 }

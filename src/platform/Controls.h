@@ -54,10 +54,6 @@ public:
     // Controls that are windows of their own lie above those that are not.
     virtual bool IsWindowed() const { return false; }
 
-    // Ends a mouse capture this control holds, as the platform does before
-    // it reports an error; the control then receives its button release.
-    virtual void CancelMouseCapture() {}
-
     QWidget* Widget() const { return widget_; }
 
 protected:
@@ -120,12 +116,3 @@ private:
     int tabOrder_ = 0;
     bool tabStop_ = false;
 };
-
-// The control that holds the mouse because its left button went down on it,
-// or nullptr.
-TControl* CaptureControl();
-void SetCaptureControl(TControl* control);
-
-// Calls an event handler. An exception that leaves it is reported by the
-// application object, and the caller goes on.
-void CallHandler(const std::function<void()>& handler) noexcept;

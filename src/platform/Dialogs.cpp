@@ -9,11 +9,20 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "platform/Application.h"
+#include "platform/EventDispatch.h"
 
 namespace {
-QString TitleText() { return Application ? QString::fromStdString(Application->Title()) : QString(); }
+std::string gDisplayName;
+
+QString BoxCaption() { return QString::fromStdString(gDisplayName); }
 }  // namespace
+
+const std::string& ApplicationDisplayName() { return gDisplayName; }
+
+std::string SetApplicationDisplayName(std::string name) {
+    std::swap(gDisplayName, name);
+    return name;
+}
 
 std::string ErrorBoxText(const std::string& message) {
     // Byte by byte: every byte of a multi-byte UTF-8 character lies above
@@ -23,17 +32,17 @@ std::string ErrorBoxText(const std::string& message) {
 }
 
 void ShowErrorBox(const std::string& text) {
-    QMessageBox box(QMessageBox::Critical, TitleText(), QString::fromStdString(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, BoxCaption(), QString::fromStdString(text), QMessageBox::Ok);
     box.setObjectName(kErrorBoxName);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    RunModal(box);
 }
 
 void ShowMessage(const std::string& text) {
     QDialog dialog;
     dialog.setObjectName(kMessageDialogName);
-    dialog.setWindowTitle(TitleText());
+    dialog.setWindowTitle(BoxCaption());
     dialog.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint);
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -72,5 +81,5 @@ void ShowMessage(const std::string& text) {
     if (screen) dialog.move(screen->geometry().center() - dialog.rect().center());
     ok->setFocus();
     // Escape and the close box reject the dialog; both simply close it.
-    dialog.exec();
+    RunModal(dialog);
 }

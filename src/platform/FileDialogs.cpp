@@ -9,6 +9,7 @@
 #include <new>
 
 #include "picture/Picture.h"
+#include "platform/EventDispatch.h"
 
 std::vector<FilterEntry> ParseFilter(const std::string& filter) {
     std::vector<std::string> parts;
@@ -42,16 +43,21 @@ std::string LocalFolder(const std::string& folder) {
 
 namespace {
 
-// The name filter Qt is given for an entry. Qt takes the patterns from the
-// parentheses at the end of the text it shows; a description that does not
-// end in its own patterns gets them added.
+// The pattern Qt filters by for one of an entry's patterns. "*.*" lists
+// every file, as its text promises: here a name need not have a dot, and
+// Qt's "*.*" would hide the names without one.
+QString QtPattern(const QString& pattern) { return pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern; }
+
+// The name filter Qt is given for an entry: its description, then in
+// parentheses the patterns Qt filters by. The dialog hides that last part
+// (HideNameFilterDetails), so that the list of file types shows each
+// description exactly as given, whatever Qt filters by.
 QString QtNameFilter(const FilterEntry& entry) {
-    const QString description = QString::fromStdString(entry.description);
-    QString patterns = QString::fromStdString(entry.pattern);
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    patterns = patterns.simplified();
-    if (description.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')'))) return description;
-    return description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    QStringList patterns;
+    for (const QString& pattern : QString::fromStdString(entry.pattern).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        patterns << QtPattern(pattern.trimmed());
+    return QString::fromStdString(entry.description) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+           QLatin1Char(')');
 }
 
 // Shows the selected file's picture, scaled down to fit, and its size.
@@ -62,7 +68,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(4, 0, 0, 0);
         image_ = new QLabel;
-        image_->setFixedSize(kSide, kSide);
+        image_->setFixedSize(kThumbnailSide, kThumbnailSide);
         image_->setAlignment(Qt::AlignCenter);
         image_->setFrameShape(QFrame::StyledPanel);
         size_ = new QLabel;
@@ -74,7 +80,7 @@ public:
         Clear();
     }
 
-    void Show(const QString& path) {
+    void ShowFile(const QString& path) {
         Clear();
         QFileInfo info(path);
         if (path.isEmpty() || !info.isFile()) return;
@@ -94,7 +100,7 @@ public:
     }
 
 private:
-    static constexpr int kSide = 160;
+    static constexpr int kThumbnailSide = 160;
 
     void Clear() {
         image_->clear();
@@ -106,7 +112,7 @@ private:
     // rendered whole for its thumbnail.
     static QImage Thumbnail(const TGraphic& graphic) {
         const int w = graphic.Width(), h = graphic.Height();
-        const double scale = std::min(1.0, std::min(double(kSide) / w, double(kSide) / h));
+        const double scale = std::min(1.0, std::min(double(kThumbnailSide) / w, double(kThumbnailSide) / h));
         const int tw = std::max(1, int(w * scale)), th = std::max(1, int(h * scale));
         QImage thumb(tw, th, QImage::Format_ARGB32_Premultiplied);
         QImage row(w, 1, QImage::Format_ARGB32_Premultiplied);
@@ -138,8 +144,12 @@ bool TOpenDialog::Execute() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setWindowTitle(ForSaving() ? QStringLiteral("Save As") : QStringLiteral("Open"));
 
-    QStringList names;
-    for (const FilterEntry& entry : ParseFilter(filter_)) names << QtNameFilter(entry);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    QStringList names, descriptions;
+    for (const FilterEntry& entry : ParseFilter(filter_)) {
+        names << QtNameFilter(entry);
+        descriptions << QString::fromStdString(entry.description);
+    }
     if (!names.isEmpty()) {
         dialog.setNameFilters(names);
         dialog.selectNameFilter(names.at(filterIndex_ >= 1 && filterIndex_ <= names.size() ? filterIndex_ - 1 : 0));
@@ -152,14 +162,17 @@ bool TOpenDialog::Execute() {
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(preview, 1, grid->columnCount(), 1, 1);
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
-        preview->Show(path);
+        preview->ShowFile(path);
     });
 
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (RunModal(dialog) != QDialog::Accepted) return false;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return false;
     fileName_ = files.first().toStdString();
-    const qsizetype selected = names.indexOf(dialog.selectedNameFilter());
+    // Qt 6.4 answers with the text shown; later versions with the whole filter.
+    const QString chosen = dialog.selectedNameFilter();
+    qsizetype selected = descriptions.indexOf(chosen);
+    if (selected < 0) selected = names.indexOf(chosen);
     if (selected >= 0) filterIndex_ = int(selected) + 1;
     return true;
 }

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/Application.h"
+#include "platform/EventDispatch.h"
 #include "platform/Menus.h"
 
 // The widgets behind a form: the top-level window holds the menu bar and a
@@ -255,12 +255,12 @@ bool TForm::Showing() const { return Widget()->isVisible(); }
 void TForm::Close() {
     // Nothing asks whether to close; the main form takes the application
     // with it, any other form is hidden.
-    if (Application && Application->MainForm() == this) Application->Terminate();
+    if (endApplication_) endApplication_();
     else Hide();
 }
 
 void TForm::CloseRequested() {
-    if (Application && Application->MainForm() == this) Application->Terminate();
+    if (endApplication_) endApplication_();
 }
 
 void TForm::AfterConstruction() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "picture/Canvas.h"
@@ -67,6 +68,10 @@ public:
     // Closes the form; closing the application's main form ends the
     // application.
     void Close();
+    // Made the application's main form: closing it calls `endApplication`.
+    void SetClosingEndsApplication(std::function<void()> endApplication) {
+        endApplication_ = std::move(endApplication);
+    }
 
     // Runs OnCreate once the whole form is built; a failure in it is
     // reported like one in any handler.
@@ -90,6 +95,7 @@ private:
     TFont font_;
     TFormCanvas canvas_{*this};
     TMainMenu* menu_ = nullptr;
+    std::function<void()> endApplication_;
     int clientWidth_ = 0;
     int clientHeight_ = 0;
 };

@@ -47,7 +47,7 @@ public:
         const QRect r(area.Left, area.Top, area.Width(), area.Height());
         const bool scheduled = !dirty_.isNull();
         dirty_ |= r;
-        if (!scheduled) QTimer::singleShot(0, this, [this] { Flush(); });
+        if (!scheduled) QTimer::singleShot(0, this, [this] { RepaintDirtyArea(); });
     }
 
 protected:
@@ -78,34 +78,34 @@ protected:
         }
     }
 
-    void mousePressEvent(QMouseEvent* event) override { Press(event, false); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override { Press(event, true); }
+    void mousePressEvent(QMouseEvent* event) override { PressOrDoubleClick(event, false); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { PressOrDoubleClick(event, true); }
 
     void mouseMoveEvent(QMouseEvent* event) override {
         const QPoint p = event->position().toPoint();
-        Remember(p);
+        RememberPointer(p);
         if (!image_.captured_ && !IsOver(p)) return;
         image_.MouseMove(ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {
         const QPoint p = event->position().toPoint();
-        Remember(p);
+        RememberPointer(p);
         TMouseButton button;
         if (!ButtonOf(event->button(), button)) return;
         const bool endsCapture = button == mbLeft && image_.captured_;
         if (!endsCapture && !image_.captured_ && !IsOver(p)) return;
         if (endsCapture) {
             image_.captured_ = false;
-            if (CaptureControl() == &image_) SetCaptureControl(nullptr);
+            ReleaseCapture(&image_);
         }
         image_.MouseUp(button, ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
     }
 
 private:
-    void Press(QMouseEvent* event, bool doubleClick) {
+    void PressOrDoubleClick(QMouseEvent* event, bool doubleClick) {
         const QPoint p = event->position().toPoint();
-        Remember(p);
+        RememberPointer(p);
         TMouseButton button;
         if (!ButtonOf(event->button(), button)) return;
         // Qt grabs the mouse on any button: a press away from the view while
@@ -113,7 +113,7 @@ private:
         if (!image_.captured_ && !IsOver(p)) return;
         if (button == mbLeft && !image_.captured_) {
             image_.captured_ = true;
-            SetCaptureControl(&image_);
+            SetCaptureHolder(&image_);
         }
         TShiftState shift = ShiftOf(event->modifiers(), event->buttons());
         if (doubleClick) shift << ssDouble;
@@ -128,12 +128,12 @@ private:
         return top->childAt(mapTo(top, p)) == this;
     }
 
-    void Remember(QPoint p) {
+    void RememberPointer(QPoint p) {
         image_.lastX_ = p.x();
         image_.lastY_ = p.y();
     }
 
-    void Flush() {
+    void RepaintDirtyArea() {
         if (dirty_.isNull()) return;
         const QRect r = dirty_;
         dirty_ = QRect();
@@ -157,16 +157,17 @@ TImage::TImage(TComponent* owner) : TControl(owner, new ImageWidget(*this)) {
 }
 
 TImage::~TImage() {
+    ReleaseCapture(this);
     view_.OnInvalidate = nullptr;
     view_.OnBoundsChanged = nullptr;
 }
 
 void TImage::SetBounds(int left, int top, int width, int height) { view_.SetBounds(left, top, width, height); }
 
-void TImage::CancelMouseCapture() {
+void TImage::CaptureCancelled() {
     if (!captured_) return;
     captured_ = false;
-    if (CaptureControl() == this) SetCaptureControl(nullptr);
+    ReleaseCapture(this);
     const Qt::MouseButtons held = QGuiApplication::mouseButtons() & ~Qt::MouseButtons(Qt::LeftButton);
     MouseUp(mbLeft, ShiftOf(QGuiApplication::keyboardModifiers(), held), lastX_, lastY_);
 }

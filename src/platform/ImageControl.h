@@ -3,6 +3,7 @@
 #include "picture/Bitmap.h"
 #include "picture/ImageView.h"
 #include "platform/Controls.h"
+#include "platform/EventDispatch.h"
 
 // The image view: shows its picture unscaled from its top-left corner and
 // reports the mouse.
@@ -12,7 +13,7 @@
 // left button is released, wherever the pointer is (X and Y then may lie
 // outside the view). A right- or middle-button press does not capture. A
 // view of 0 x 0 receives nothing.
-class TImage : public TControl {
+class TImage : public TControl, public TCaptureHolder {
 public:
     explicit TImage(TComponent* owner);
     ~TImage() override;
@@ -29,7 +30,7 @@ public:
 
     // Whether the view holds the mouse after a left-button press.
     bool MouseCapture() const { return captured_; }
-    void CancelMouseCapture() override;
+    void CaptureCancelled() override;
 
     TMouseEvent OnMouseDown;
     TMouseMoveEvent OnMouseMove;

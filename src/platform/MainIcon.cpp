@@ -1,9 +1,8 @@
-#include <QIcon>
+#include "platform/MainIcon.h"
+
 #include <QPixmap>
 
-#include "platform/Application.h"
-
-// The icon MAINICON, drawn by scripts/make-icon.py.
+// Drawn by scripts/make-icon.py.
 #include "../../data/pictoval.xpm"
 
 QIcon MainIcon() { return QIcon(QPixmap(MainIconXpm)); }

@@ -5,7 +5,7 @@
 #include <QMenuBar>
 #include <algorithm>
 
-#include "platform/Controls.h"
+#include "platform/EventDispatch.h"
 
 QString LiteralMenuText(const std::string& caption) {
     // Qt reads "&x" as an access letter; doubling shows the "&" itself.

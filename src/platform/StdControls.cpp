@@ -7,7 +7,7 @@
 #include <QRadioButton>
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString ToQString(const std::string& s) { return QString::fromStdString(s); }
 
 // Follows changes of its font (its own or its parent's) so that an
 // auto-sized label keeps the size of its text.
@@ -52,7 +52,7 @@ protected:
 
 TLabel::TLabel(TComponent* owner) : TControl(owner, NewLabel()) {
     static_cast<LabelWidget*>(Widget())->fontChanged = [this] { AdjustSize(); };
-    QLabel* label = Label();
+    QLabel* label = QtLabel();
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setMargin(0);
@@ -61,12 +61,12 @@ TLabel::TLabel(TComponent* owner) : TControl(owner, NewLabel()) {
     label->setAutoFillBackground(false);
 }
 
-QLabel* TLabel::Label() const { return static_cast<QLabel*>(Widget()); }
+QLabel* TLabel::QtLabel() const { return static_cast<QLabel*>(Widget()); }
 
-std::string TLabel::Caption() const { return Label()->text().toStdString(); }
+std::string TLabel::Caption() const { return QtLabel()->text().toStdString(); }
 
 void TLabel::SetCaption(const std::string& caption) {
-    Label()->setText(Q(caption));
+    QtLabel()->setText(ToQString(caption));
     AdjustSize();
 }
 
@@ -77,40 +77,40 @@ void TLabel::SetAutoSize(bool on) {
 
 void TLabel::AdjustSize() {
     if (!autoSize_ || !Widget()) return;
-    const QFontMetrics metrics(Label()->font());
-    SetBounds(Left(), Top(), metrics.horizontalAdvance(Label()->text()), metrics.height());
+    const QFontMetrics metrics(QtLabel()->font());
+    SetBounds(Left(), Top(), metrics.horizontalAdvance(QtLabel()->text()), metrics.height());
 }
 
 TMemo::TMemo(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {
-    Edit()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Edit()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QtEdit()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QtEdit()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab moves the focus on rather than typing a tab.
-    Edit()->setTabChangesFocus(true);
+    QtEdit()->setTabChangesFocus(true);
     SetTabStop(true);
     SetColor(clWhite);
 }
 
-QPlainTextEdit* TMemo::Edit() const { return static_cast<QPlainTextEdit*>(Widget()); }
-std::string TMemo::Text() const { return Edit()->toPlainText().toStdString(); }
-void TMemo::SetText(const std::string& text) { Edit()->setPlainText(Q(text)); }
+QPlainTextEdit* TMemo::QtEdit() const { return static_cast<QPlainTextEdit*>(Widget()); }
+std::string TMemo::Text() const { return QtEdit()->toPlainText().toStdString(); }
+void TMemo::SetText(const std::string& text) { QtEdit()->setPlainText(ToQString(text)); }
 
 TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner, new GroupBoxWidget) {}
 std::string TGroupBox::Caption() const { return static_cast<GroupBoxWidget*>(Widget())->caption.toStdString(); }
 void TGroupBox::SetCaption(const std::string& caption) {
-    static_cast<GroupBoxWidget*>(Widget())->caption = Q(caption);
+    static_cast<GroupBoxWidget*>(Widget())->caption = ToQString(caption);
     Widget()->update();
 }
 
 TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner, new QRadioButton) {}
-QRadioButton* TRadioButton::Button() const { return static_cast<QRadioButton*>(Widget()); }
-std::string TRadioButton::Caption() const { return Button()->text().toStdString(); }
-void TRadioButton::SetCaption(const std::string& caption) { Button()->setText(Q(caption)); }
-bool TRadioButton::Checked() const { return Button()->isChecked(); }
-void TRadioButton::SetChecked(bool on) { Button()->setChecked(on); }
+QRadioButton* TRadioButton::QtRadioButton() const { return static_cast<QRadioButton*>(Widget()); }
+std::string TRadioButton::Caption() const { return QtRadioButton()->text().toStdString(); }
+void TRadioButton::SetCaption(const std::string& caption) { QtRadioButton()->setText(ToQString(caption)); }
+bool TRadioButton::Checked() const { return QtRadioButton()->isChecked(); }
+void TRadioButton::SetChecked(bool on) { QtRadioButton()->setChecked(on); }
 
 TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner, new QCheckBox) { SetTabStop(true); }
-QCheckBox* TCheckBox::Box() const { return static_cast<QCheckBox*>(Widget()); }
-std::string TCheckBox::Caption() const { return Box()->text().toStdString(); }
-void TCheckBox::SetCaption(const std::string& caption) { Box()->setText(Q(caption)); }
-bool TCheckBox::Checked() const { return Box()->isChecked(); }
-void TCheckBox::SetChecked(bool on) { Box()->setChecked(on); }
+QCheckBox* TCheckBox::QtCheckBox() const { return static_cast<QCheckBox*>(Widget()); }
+std::string TCheckBox::Caption() const { return QtCheckBox()->text().toStdString(); }
+void TCheckBox::SetCaption(const std::string& caption) { QtCheckBox()->setText(ToQString(caption)); }
+bool TCheckBox::Checked() const { return QtCheckBox()->isChecked(); }
+void TCheckBox::SetChecked(bool on) { QtCheckBox()->setChecked(on); }

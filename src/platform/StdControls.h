@@ -22,7 +22,7 @@ public:
 
 private:
     void AdjustSize();
-    QLabel* Label() const;
+    QLabel* QtLabel() const;
 
     bool autoSize_ = true;
 };
@@ -34,7 +34,7 @@ public:
     void SetText(const std::string& text);
 
 private:
-    QPlainTextEdit* Edit() const;
+    QPlainTextEdit* QtEdit() const;
 };
 
 class TGroupBox : public TWinControl {
@@ -55,7 +55,7 @@ public:
     void SetChecked(bool on);
 
 private:
-    QRadioButton* Button() const;
+    QRadioButton* QtRadioButton() const;
 };
 
 enum TCheckBoxState { cbUnchecked, cbChecked };
@@ -71,5 +71,5 @@ public:
     void SetState(TCheckBoxState state) { SetChecked(state == cbChecked); }
 
 private:
-    QCheckBox* Box() const;
+    QCheckBox* QtCheckBox() const;
 };

@@ -114,7 +114,7 @@ inline void SetPicture(TForm1& form, int w, int h, const std::function<TColor(in
 }
 
 // Lets pending repaints happen.
-inline void Settle() {
+inline void LetPendingRepaintsHappen() {
     for (int i = 0; i < 3; ++i) {
         QApplication::sendPostedEvents();
         QApplication::processEvents();
@@ -124,7 +124,7 @@ inline void Settle() {
 // What the window shows on the screen once pending repaints are done, in
 // client coordinates.
 inline QImage ClientOnScreen(TForm& form) {
-    Settle();
+    LetPendingRepaintsHappen();
     QWidget* window = form.Widget();
     const QPixmap shot = window->screen()->grabWindow(window->winId());
     const QPoint client = form.ScrollArea()->mapTo(window, QPoint(0, 0));

@@ -378,23 +378,43 @@ TEST(Commands, WindowWorksAsBeforeAfterAnErrorBox) {
                                            Message("Operation is done!")}));
 }
 
-// Runs last in this binary: it ends the application's message loop.
-TEST(ZExit, ExitClosesTheMainFormAndEndsTheMessageLoop) {
-    ASSERT_EQ(Application->MainForm(), nullptr);
-    Application->CreateForm(Form1);
-    ASSERT_EQ(Application->MainForm(), Form1);
+// The test makes an application object of its own, which takes over from the
+// one the other tests share and hands back when it goes: the shared one never
+// gets a main form or ends its loop, whatever order the tests run in.
+TEST(Exit, ExitClosesTheMainFormAndEndsTheMessageLoop) {
+    TApplication* const shared = Application;
+    int argc = 1;
+    char name[] = "pictoval";
+    char* argv[] = {name, nullptr};
+    {
+        TApplication application(argc, argv);
+        ASSERT_EQ(Application, &application);
+        application.CreateForm(Form1);
+        ASSERT_EQ(application.MainForm(), Form1);
+        ModalWatcher watcher;
+        bool ran = false;
+        QTimer::singleShot(50, [&] {
+            ran = true;
+            Form1->N4->Action()->trigger();
+        });
+        application.Run();
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(application.Terminated());
+        EXPECT_TRUE(watcher.Seen().empty());
+        // The application forgets a main form that goes.
+        delete Form1;
+        Form1 = nullptr;
+        EXPECT_EQ(application.MainForm(), nullptr);
+    }
+    EXPECT_EQ(Application, shared);
+    EXPECT_EQ(Application->MainForm(), nullptr);
+    EXPECT_FALSE(Application->Terminated());
+    // Errors are reported by the shared application again.
+    FormFixture form;
+    form->N2->OnClick = [](TObject*) { throw Exception("after"); };
     ModalWatcher watcher;
-    bool ran = false;
-    QTimer::singleShot(50, [&] {
-        ran = true;
-        Form1->N4->Action()->trigger();
-    });
-    Application->Run();
-    EXPECT_TRUE(ran);
-    EXPECT_TRUE(Application->Terminated());
-    EXPECT_TRUE(watcher.Seen().empty());
-    delete Form1;
-    Form1 = nullptr;
+    form->N2->Action()->trigger();
+    EXPECT_EQ(watcher.Seen(), std::vector{ErrorBox("after.")});
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QListView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <stdexcept>
 
 #include "GuiTestSupport.h"
@@ -376,6 +380,75 @@ void TypeName(QFileDialog* fd, const QString& name) {
     edit->setText(name);
 }
 
+// The entries of the list of file types, as the user reads them.
+QStringList FileTypesShown(QFileDialog* fd) {
+    QStringList shown;
+    if (auto* combo = fd->findChild<QComboBox*>("fileTypeCombo"))
+        for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+    return shown;
+}
+
+// The names the dialog lists in its folder once it has read it, sorted.
+std::vector<std::string> NamesListed(QFileDialog* fd, std::size_t expected) {
+    auto* view = fd->findChild<QListView*>("listView");
+    if (!view) return {};
+    auto names = [view] {
+        std::vector<std::string> listed;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            listed.push_back(view->model()->index(row, 0, root).data().toString().toStdString());
+        std::sort(listed.begin(), listed.end());
+        return listed;
+    };
+    // The folder is read in the background; a wrong filter shows in the
+    // count, so wait for it and then a little more for stragglers.
+    (void)QTest::qWaitFor([&] { return names().size() >= expected; }, 3000);
+    QTest::qWait(50);
+    return names();
+}
+
+// "All files (*.*)" lists every file, also names without a dot; the other
+// entries still list only their own.
+TEST(PictureDialogs, AllFilesEntryListsNamesWithoutADot) {
+    FormFixture form;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"README", "sunset", "a.bmp", "notes.txt"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TOpenPictureDialog* open = form->OpenPictureDialog1;
+    open->SetInitialDir(dir.path().toStdString());
+    const struct {
+        int entry;
+        QString shown;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {3, "All files (*.*)", {"README", "a.bmp", "notes.txt", "sunset"}},
+        {1, "BMP files (*.bmp)", {"a.bmp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ModalWatcher watcher;
+        std::vector<std::string> listed;
+        QString shown;
+        watcher.onDialog = [&](QWidget* w, const SeenDialog&) {
+            QFileDialog* fd = AsFileDialog(w);
+            ASSERT_NE(fd, nullptr);
+            // Chosen as the keyboard does in the list of file types.
+            auto* combo = fd->findChild<QComboBox*>("fileTypeCombo");
+            ASSERT_NE(combo, nullptr);
+            QTest::keyClick(combo, Qt::Key_Home);
+            for (int i = 1; i < c.entry; ++i) QTest::keyClick(combo, Qt::Key_Down);
+            shown = combo->currentText();
+            listed = NamesListed(fd, c.listed.size());
+        };
+        EXPECT_FALSE(open->Execute());
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(listed, c.listed);
+    }
+}
+
 TEST(PictureDialogs, OpenDialogStartsInTheRootWithTheBmpEntryAndKeepsTheLastChoice) {
     FormFixture form;
     TempFolder dir;
@@ -391,8 +464,7 @@ TEST(PictureDialogs, OpenDialogStartsInTheRootWithTheBmpEntryAndKeepsTheLastChoi
             EXPECT_TRUE(fd->testOption(QFileDialog::DontUseNativeDialog));
             EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptOpen);
             EXPECT_EQ(fd->directory().absolutePath(), "/");
-            EXPECT_EQ(fd->nameFilters(),
-                      QStringList({"BMP files (*.bmp)", "JPG(*.jpg)", "All files (*.*)"}));
+            EXPECT_EQ(FileTypesShown(fd), QStringList({"BMP files (*.bmp)", "JPG(*.jpg)", "All files (*.*)"}));
             EXPECT_EQ(fd->selectedNameFilter(), "BMP files (*.bmp)");
             EXPECT_TRUE(fd->defaultSuffix().isEmpty());
         };
@@ -409,7 +481,7 @@ TEST(PictureDialogs, OpenDialogStartsInTheRootWithTheBmpEntryAndKeepsTheLastChoi
         watcher.onDialog = [&](QWidget* w, const SeenDialog&) {
             QFileDialog* fd = AsFileDialog(w);
             fd->setDirectory(QString::fromStdString(dir.Path()));
-            fd->selectNameFilter("JPG(*.jpg)");
+            fd->selectNameFilter(fd->nameFilters().at(1));
             TypeName(fd, "pic");
             static_cast<QDialog*>(fd)->accept();
         };

@@ -193,15 +193,15 @@ TEST_F(PointerTools, StrokeRepaintsOnlyWhatItChanged) {
     } log;
     Pen(true, false);
     pointer.Move(10, 12);
-    Settle();
+    LetPendingRepaintsHappen();
     form->Image1->Widget()->installEventFilter(&log);
     pointer.Press(L, 10, 12);
     pointer.Move(15, 12);
-    Settle();
+    LetPendingRepaintsHappen();
     pointer.Move(20, 14);
-    Settle();
+    LetPendingRepaintsHappen();
     pointer.Release(L, 20, 14);
-    Settle();
+    LetPendingRepaintsHappen();
     form->Image1->Widget()->removeEventFilter(&log);
     EXPECT_FALSE(log.painted.isEmpty());
     // The press point and the two segments, (10, 12) to (19, 14) at most.
@@ -378,6 +378,54 @@ TEST_F(PointerTools, RefusedPressEndsTheCaptureAndTheViewHearsTheRelease) {
     EXPECT_EQ(flagAtBox, 0);
     QTest::mouseRelease(form->Widget()->windowHandle(), L, {}, at);
     EXPECT_EQ(DrawFlag, 0);
+}
+
+// Every modal box ends the capture before it opens, not only the error box:
+// the view hears its left-button release and the stroke ends. (The keyboard
+// reaches the menus while the button is held.) The pointer that goes on
+// moving with the button down then draws nothing.
+TEST_F(PointerTools, ModalBoxDuringALeftDragEndsTheStroke) {
+    const struct {
+        const char* what;
+        TMenuItem* TForm1::*command;
+        std::vector<SeenDialog> boxes;
+    } cases[] = {
+        {"grayscale", &TForm1::N8, {Message("Done")}},
+        {"high-pass", &TForm1::N22, {Message("Operation is done!")}},
+        {"open, cancelled", &TForm1::N2, {Message("You didn't pick up a picture!!!")}},
+    };
+    Pen(true, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pointer.Move(10, 10);
+        pointer.Press(L, 10, 10);
+        pointer.Move(20, 10);
+        ASSERT_EQ(DrawFlag, 1);
+        ASSERT_TRUE(form->Image1->MouseCapture());
+
+        ModalWatcher watcher;  // cancels the open dialog, closes the message
+        std::vector<std::pair<bool, int>> atBoxes;  // capture and DrawFlag as each box opened
+        watcher.onDialog = [&](QWidget*, const SeenDialog&) {
+            atBoxes.emplace_back(form->Image1->MouseCapture(), DrawFlag);
+        };
+        (form.operator->()->*c.command)->Action()->trigger();
+        std::vector<SeenDialog> boxes;
+        for (const SeenDialog& d : watcher.Seen())
+            if (d.kind != "file") boxes.push_back(d);
+        EXPECT_EQ(boxes, c.boxes);
+        ASSERT_FALSE(atBoxes.empty());
+        for (const auto& [captured, flag] : atBoxes) {
+            EXPECT_FALSE(captured);
+            EXPECT_EQ(flag, 0);
+        }
+
+        const Snapshot before = Take();
+        pointer.Move(30, 20);
+        pointer.Release(L, 30, 20);
+        EXPECT_TRUE(Changed(before).empty());
+        EXPECT_EQ(DrawFlag, 0);
+        Pointer::Pause();
+    }
 }
 
 }  // namespace
