@@ -30,14 +30,14 @@ bool HoldsJpeg(const TGraphic* g) { return dynamic_cast<const TJPEGImage*>(g); }
 bool HoldsNothing(const TGraphic* g) { return g == nullptr; }
 
 TEST(CommandLine, FileOpensOnceTheWindowIsShownOtherwiseTheProgramEndsAtOnce) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string folder = dir.path().toStdString();
+    TempFolder dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string folder = dir.Path();
     const Pixels sample = MakePixels(7, 5, [](int x, int y) { return RGBColor(std::uint8_t(9 * x), std::uint8_t(y), 3); });
-    WriteBytes(folder + "/sample.bmp", Bmp24(sample));
-    WriteBytes(folder + "/photo.jpg", ReadBytes(std::string(PICTOVAL_TEST_DATA) + "/jpeg/hopper.jpg"));
-    WriteBytes(folder + "/notes.txt", {'h', 'i'});
-    const CurrentFolder current(dir.path());
+    WriteFileBytes(folder + "/sample.bmp", Bmp24(sample));
+    WriteFileBytes(folder + "/photo.jpg", ReadFileBytes(TestDataPath("jpeg/hopper.jpg")));
+    WriteFileBytes(folder + "/notes.txt", {'h', 'i'});
+    const CurrentFolder current(QString::fromStdString(folder));
 
     const std::string usage = "Usage: pictoval [options] [file]";
     const struct {

@@ -7,7 +7,6 @@
 #include <QListView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <stdexcept>
 
@@ -411,14 +410,11 @@ std::vector<std::string> NamesListed(QFileDialog* fd, std::size_t expected) {
 // entries still list only their own.
 TEST(PictureDialogs, AllFilesEntryListsNamesWithoutADot) {
     FormFixture form;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    for (const char* name : {"README", "sunset", "a.bmp", "notes.txt"}) {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    TempFolder dir;
+    ASSERT_FALSE(dir.Path().empty());
+    for (const char* name : {"README", "sunset", "a.bmp", "notes.txt"}) WriteFileBytes(dir.Path(name), {});
     TOpenPictureDialog* open = form->OpenPictureDialog1;
-    open->SetInitialDir(dir.path().toStdString());
+    open->SetInitialDir(dir.Path());
     const struct {
         int entry;
         QString shown;
