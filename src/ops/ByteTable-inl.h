@@ -20,18 +20,42 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET != HWY_SCALAR
 
-// Byte shuffles index 16 bytes, so the table is held as 16 rows of 16: each
-// row is looked up by the low nibble, then the high nibble's bits pick
-// among the rows, one bit per round of selects.
+// Byte shuffles index 16 bytes, so the table is held as 16 rows of 16.
+//
+// With AVX-512's mask registers a select is as cheap as a shuffle: each row
+// is looked up by the low nibble, then the high nibble's bits pick among the
+// rows, one bit per round of selects.
+//
+// Elsewhere selects cost more (several operations without a byte blend), so
+// the rows are made to cancel out instead. A shuffle gives 0 where its index
+// byte has bit 7 set, so within a half of the table the row looked up with
+// the index less 16 k answers only for indices from row k up; with each row
+// stored as the exclusive or of itself and the row before, the rows that
+// answer cancel out down to the one the index is in. Bit 7 of the index
+// then picks the half: one select instead of fifteen.
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+#define PICTOVAL_BYTE_TABLE_SELECTS 1
+#else
+#define PICTOVAL_BYTE_TABLE_SELECTS 0
+#endif
+
 template <class D8>
 class ByteTable {
 public:
     using V = hn::VFromD<D8>;
 
     ByteTable(D8 d, const std::uint8_t* table) {
-        for (int k = 0; k < 16; ++k) rows_[k] = hn::LoadDup128(d, table + 16 * k);
+        for (int k = 0; k < 16; ++k) {
+            HWY_ALIGN std::uint8_t row[16];
+            for (int i = 0; i < 16; ++i) {
+                const bool cancels = !PICTOVAL_BYTE_TABLE_SELECTS && k % 8 != 0;
+                row[i] = std::uint8_t(table[16 * k + i] ^ (cancels ? table[16 * (k - 1) + i] : 0));
+            }
+            rows_[k] = hn::LoadDup128(d, row);
+        }
     }
 
+#if PICTOVAL_BYTE_TABLE_SELECTS
     HWY_INLINE V Lookup(D8 d, V x) const {
         const V low = hn::And(x, hn::Set(d, 0x0F));
         V r[16];
@@ -43,6 +67,19 @@ public:
         Select<1>(r, hn::TestBit(x, hn::Set(d, 0x80)));
         return r[0];
     }
+#else
+    HWY_INLINE V Lookup(D8 d, V x) const {
+        const V low = hn::And(x, hn::Set(d, 0x7F));
+        V a[8], b[8];
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) {
+            const V index = k == 0 ? low : hn::Sub(low, hn::Set(d, std::uint8_t(16 * k)));
+            a[k] = hn::TableLookupBytesOr0(rows_[k], index);
+            b[k] = hn::TableLookupBytesOr0(rows_[8 + k], index);
+        }
+        return hn::IfThenElse(hn::TestBit(x, hn::Set(d, 0x80)), XorAll(b), XorAll(a));
+    }
+#endif
 
 private:
     // Of each pair of rows, the second where `high` is set.
@@ -52,8 +89,19 @@ private:
         for (int k = 0; k < kPairs; ++k) r[k] = hn::IfThenElse(high, r[2 * k + 1], r[2 * k]);
     }
 
+    // As a tree, so that the rows' results are combined in three steps.
+    static HWY_INLINE V XorAll(V* r) {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) r[k] = hn::Xor(r[k], r[k + 4]);
+        r[0] = hn::Xor(r[0], r[2]);
+        r[1] = hn::Xor(r[1], r[3]);
+        return hn::Xor(r[0], r[1]);
+    }
+
     V rows_[16];
 };
+
+#undef PICTOVAL_BYTE_TABLE_SELECTS
 
 #endif
 

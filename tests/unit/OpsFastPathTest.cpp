@@ -14,6 +14,7 @@
 
 #include "ops/Operations.h"
 #include "ops/KernelTargets.h"
+#include "ops/RowKernels.h"
 #include "picture/Bitmap.h"
 
 namespace {
@@ -249,6 +250,32 @@ TEST_F(FastPathTest, NewWhiteBitmap) {
         b->SetSize(37, 9);
         return b;
     });
+}
+
+// The byte table under the colour-table paths, on every index with tables
+// whose neighbouring entries share no pattern, at every offset into a vector
+// and in place.
+TEST(ByteLookupTest, EveryIndexAtEveryTarget) {
+    std::mt19937 rng(11);
+    std::uint8_t table[256];
+    for (std::uint8_t& t : table) t = std::uint8_t(rng());
+    std::vector<std::uint8_t> src(256 * 3 + 77);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = std::uint8_t(i < 512 ? i * 167 : rng());
+    for (const KernelTarget& target : KernelTargets()) {
+        UseKernelTarget(target.id);
+        SCOPED_TRACE(target.name);
+        for (std::size_t start : {0, 1, 31}) {
+            const std::size_t n = src.size() - start;
+            std::vector<std::uint8_t> dst(n), inPlace(src.begin() + std::ptrdiff_t(start), src.end());
+            LookupBytes(src.data() + start, dst.data(), n, table);
+            LookupBytes(inPlace.data(), inPlace.data(), n, table);
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(dst[i], table[src[start + i]]) << "index " << int(src[start + i]) << " at " << i;
+                ASSERT_EQ(inPlace[i], dst[i]) << "at " << i;
+            }
+        }
+    }
+    UseKernelTarget(0);
 }
 
 }  // namespace
