@@ -21,7 +21,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 case "${1:-}" in
     format)
         clang_format=$(Find clang-format clang-format-14)
-        git ls-files -z '*.cpp' '*.h' | xargs -0 "$clang_format" --dry-run --Werror
+        if ! git ls-files -z '*.cpp' '*.h' | xargs -0 "$clang_format" --dry-run --Werror; then
+            echo "format: the lines above differ from .clang-format's layout ($clang_format -i FILE rewrites a file)" >&2
+            exit 1
+        fi
         echo "format: clean"
         ;;
     tidy)

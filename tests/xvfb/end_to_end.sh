@@ -31,19 +31,22 @@ STROKE_Y=20
 STROKE_X0=10
 STROKE_X1=50
 
+unset DISPLAY  # set again once our own server runs
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+Cleanup() {
+    set +e  # a step that fails here must not leave the server running
+    if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; fi
     wait 2>/dev/null
     if [ "${KEEP_WORK:-}" ]; then echo "work folder kept: $work"; else rm -rf "$work"; fi
 }
-trap cleanup EXIT
+trap Cleanup EXIT
+trap "exit 1" INT TERM HUP  # so that Cleanup runs when the test is stopped
 
 started=$SECONDS
-fail() {
+Fail() {
     echo "FAIL: $*" >&2
     if [ -n "${DISPLAY:-}" ]; then
         import -display "$DISPLAY" -window root "$work/failure.png" 2>/dev/null &&
@@ -57,7 +60,7 @@ fail() {
 Shot() { if [ -n "${SHOTS:-}" ]; then import -window root "$work/$1.png"; fi; }
 
 # Polls "$@" until it succeeds, for at most $WAIT seconds (10 by default).
-until_ok() {
+UntilOk() {
     local deadline=$((SECONDS + ${WAIT:-10}))
     until "$@" >/dev/null 2>&1; do
         [ $SECONDS -lt $deadline ] || return 1
@@ -84,7 +87,7 @@ LC_ALL=C awk -v W=$W -v H=$H "$PIXELS"'
 # -displayfd picks a free display number and reports it once the server listens.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-until_ok grep -q '[0-9]' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+UntilOk grep -q '[0-9]' "$work/display" || Fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(tr -dc 0-9 <"$work/display")"
 
 # A home and runtime folder of its own, so no settings of the user's leak in.
@@ -116,7 +119,7 @@ WaitGone() {
 }
 
 main=""
-WAIT=20 until_ok xdotool search --onlyvisible --name '^Pictoval$' || fail "the main window did not show"
+WAIT=20 UntilOk xdotool search --onlyvisible --name '^Pictoval$' || Fail "the main window did not show"
 main=$(Windows Pictoval | head -1)
 eval "$(xdotool getwindowgeometry --shell "$main")"  # X, Y, WIDTH, HEIGHT of the window
 winX=$X
@@ -138,11 +141,11 @@ ChooseItem() {
 # Types $2 into the file dialog titled $1 and confirms it.
 FillFileDialog() {
     local dialog
-    dialog=$(WaitDialog "$1") || fail "no \"$1\" dialog"
+    dialog=$(WaitDialog "$1") || Fail "no \"$1\" dialog"
     xdotool windowfocus --sync "$dialog" 2>/dev/null || true
     xdotool type --delay 5 "$2"
     xdotool key Return
-    WaitGone "$dialog" || fail "the \"$1\" dialog did not close"
+    WaitGone "$dialog" || Fail "the \"$1\" dialog did not close"
 }
 
 # ---- 檔案 → 開啟 ------------------------------------------------------------
@@ -167,7 +170,7 @@ FindPicture() {
                 exit 1
             }'
 }
-WAIT=10 until_ok FindPicture || fail "the picture does not show"
+WAIT=10 UntilOk FindPicture || Fail "the picture does not show"
 read -r picX picY < <(FindPicture)
 # The client area's corner, from the view's designed place (152, 56) in it.
 clientX=$((picX - 152))
@@ -203,26 +206,26 @@ xdotool key Return
 name=$(basename "$program")
 name=${name%%.*}
 rest=${name:1}
-box=$(WaitDialog "${name:0:1}${rest,,}") || fail "no \"Done\" box"
+box=$(WaitDialog "${name:0:1}${rest,,}") || Fail "no \"Done\" box"
 xdotool windowfocus --sync "$box" 2>/dev/null || true
 xdotool key Return
-WaitGone "$box" || fail "the \"Done\" box did not close"
+WaitGone "$box" || Fail "the \"Done\" box did not close"
 
 Shot gray
 # ---- 檔案 → 存檔 with the BMP entry ------------------------------------------
 OpenFileMenu
 ChooseItem 2
 FillFileDialog "Save As" "$work/out"
-until_ok test -s "$work/out.bmp" || fail "nothing saved at $work/out.bmp"
+UntilOk test -s "$work/out.bmp" || Fail "nothing saved at $work/out.bmp"
 
 # ---- 檔案 → 結束 -------------------------------------------------------------
 OpenFileMenu
 ChooseItem 3
-until_ok bash -c "! kill -0 $app_pid" || fail "the program did not end"
+UntilOk bash -c "! kill -0 $app_pid" || Fail "the program did not end"
 status=0
 wait "$app_pid" || status=$?
 app_pid=""
-[ "$status" -eq 0 ] || fail "exit code $status; program output: $(cat "$work/app.log")"
+[ "$status" -eq 0 ] || Fail "exit code $status; program output: $(cat "$work/app.log")"
 
 # ---- the saved pixels ---------------------------------------------------------
 # Every pixel is the gray value (r + g + b) / 3 of the original, except the
@@ -251,6 +254,6 @@ awk -v W=$W -v H=$H -v sy=$STROKE_Y -v sx0=$STROKE_X0 -v sx1=$STROKE_X1 "$PIXELS
             }
         }
         if (bad) { print bad " pixels differ"; exit 1 }
-    }' "$work/out.bytes" || fail "the saved picture is not what the steps make"
+    }' "$work/out.bytes" || Fail "the saved picture is not what the steps make"
 
 echo "PASS in $((SECONDS - started)) s"
