@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Unit1.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 // A name in a test's folder as the dialogs and Qt take it.

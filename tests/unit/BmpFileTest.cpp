@@ -337,7 +337,7 @@ TEST_F(BmpFailedSave, OverTheFileSizeLimitWithTheSignalsDefaultAction) {
             getrlimit(RLIMIT_FSIZE, &limited);
             limited.rlim_cur = 100000;
             setrlimit(RLIMIT_FSIZE, &limited);
-            const std::string message = MessageOf<EWriteError>([&] { picture_.SaveToFile(Target()); });
+            const std::string message = RefusalMessage<EWriteError>([&] { picture_.SaveToFile(Target()); });
             std::fprintf(stderr, "saving failed with: %s\n", message.c_str());
             std::_Exit(0);
         },

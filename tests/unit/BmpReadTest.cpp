@@ -435,38 +435,38 @@ TEST(BmpRead, TablesShorterOrLongerThanTheDepth) {
 TEST(BmpRead, FilesWithWrongBookkeepingFieldsOpenWithTheirPixels) {
     struct Readable {
         const char* what;
-        InfoFile file;
+        BmpBytes file;
         int width;
         std::vector<TColor> pixels;  // top row first
     };
-    auto with = [](InfoFile f, auto change) {
+    auto with = [](BmpBytes f, auto change) {
         change(f);
         return f;
     };
     const TColor blue = RGBColor(0, 0, 255), green = RGBColor(0, 255, 0), red = RGBColor(255, 0, 0);
-    InfoFile indexed8 = Plain8();  // two entries: black, white
+    BmpBytes indexed8 = Plain8();  // two entries: black, white
     indexed8.pixels = {1, 2, 255, 0};
-    InfoFile indexed4 = Plain8();
+    BmpBytes indexed4 = Plain8();
     indexed4.bitCount = 4;
     indexed4.table = {0xFF0000, 0x00FF00, 0x0000FF};  // red, green, blue
     indexed4.pixels = {0x13, 0xF2, 0, 0};             // 1, 3, 15, 2
-    InfoFile indexed1 = Plain8();
+    BmpBytes indexed1 = Plain8();
     indexed1.width = 3;
     indexed1.bitCount = 1;
     indexed1.colorsUsed = 1;
     indexed1.table = {0x0000FF};  // blue; index 1 has no entry
     indexed1.pixels = {0b01000000, 0, 0, 0};
-    InfoFile rle = Plain8();
+    BmpBytes rle = Plain8();
     rle.compression = 1;
     rle.table = {0xFF0000};
     rle.pixels = {1, 0, 0, 3, 7, 9, 200, 0, 0, 1};  // a run of red, then 3 literal indices past the table
     const Readable cases[] = {
-        {"file size field says 2 GB", with(Plain24(), [](InfoFile& f) { f.fileSize = 0x7FFFFFFF; }), 2,
+        {"file size field says 2 GB", with(Plain24(), [](BmpBytes& f) { f.fileSize = 0x7FFFFFFF; }), 2,
          {blue, green, red, clWhite}},
-        {"image size field larger than the file", with(Plain24(), [](InfoFile& f) { f.imageSize = 0xFFFFFFF0; }), 2,
+        {"image size field larger than the file", with(Plain24(), [](BmpBytes& f) { f.imageSize = 0xFFFFFFF0; }), 2,
          {blue, green, red, clWhite}},
         {"resolutions 1 and 100000 pixels per metre",
-         with(Plain24(), [](InfoFile& f) { f.xPels = 1, f.yPels = 100000; }), 2, {blue, green, red, clWhite}},
+         with(Plain24(), [](BmpBytes& f) { f.xPels = 1, f.yPels = 100000; }), 2, {blue, green, red, clWhite}},
         {"8 bits, indices past a 2-entry table", indexed8, 4, {clWhite, clBlack, clBlack, clBlack}},
         {"4 bits, indices past a 3-entry table", indexed4, 4, {green, clBlack, clBlack, blue}},
         {"1 bit, a 1-entry table", indexed1, 3, {blue, clBlack, blue}},
@@ -487,7 +487,7 @@ TEST(BmpRead, FilesWithWrongBookkeepingFieldsOpenWithTheirPixels) {
 // Saved again, such a bitmap has fields that tell the truth, and keeps its
 // resolution.
 TEST(BmpRead, WrongBookkeepingFieldsAreWrittenRightOnSaving) {
-    InfoFile f = Plain24();
+    BmpBytes f = Plain24();
     f.fileSize = 0x7FFFFFFF;
     f.imageSize = 0xFFFFFFF0;
     f.xPels = 1;
@@ -507,7 +507,7 @@ TEST(BmpRead, WrongBookkeepingFieldsAreWrittenRightOnSaving) {
 // A bitmap deeper than 8 bits keeps at most 256 entries of an optional
 // table: nothing draws with them, and a file may claim millions.
 TEST(BmpRead, AnOptionalTableIsKeptOnlyUpToAPalettesSize) {
-    InfoFile f = Plain24();
+    BmpBytes f = Plain24();
     f.colorsUsed = 20000;
     f.table.assign(20000, 0x123456);
     f.table[255] = 0xABCDEF;

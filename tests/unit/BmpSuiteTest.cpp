@@ -190,11 +190,11 @@ TEST(BmpSuite, BadFilesWithAllTheirPixelsOpen) {
         "baddens2.bmp",
         "badfilesize.bmp",  // says it is 2 GB long
     };
-    const Rgba ref = ReadPng(DataPath("ref/pal1.png"));
+    const RgbaImage ref = ReadPng(DataPath("ref/pal1.png"));
     for (const char* file : pal1Variants) {
         SCOPED_TRACE(file);
         std::unique_ptr<TBitmap> b;
-        ASSERT_NO_THROW(b = Read(ReadFile(DataPath(std::string("b/") + file))));
+        ASSERT_NO_THROW(b = Read(ReadFileBytes(DataPath(std::string("b/") + file))));
         ASSERT_EQ(b->Width(), ref.width);
         ASSERT_EQ(b->Height(), ref.height);
         std::string first;
@@ -206,7 +206,7 @@ TEST(BmpSuite, BadFilesWithAllTheirPixelsOpen) {
 // read as black, the others as their entry. Checked against the file's own
 // table and indices.
 TEST(BmpSuite, IndicesPastTheTableReadAsBlack) {
-    const std::vector<std::uint8_t> bytes = ReadFile(DataPath("b/pal8badindex.bmp"));
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(DataPath("b/pal8badindex.bmp"));
     std::unique_ptr<TBitmap> b;
     ASSERT_NO_THROW(b = Read(bytes));
     ASSERT_EQ(b->Width(), 127);

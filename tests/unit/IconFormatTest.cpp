@@ -452,7 +452,7 @@ TEST(IconPng, NothingPastTheLastRowIsInflated) {
     png.back() ^= 0x55;  // the last image data chunk's CRC
     chunk(png, "IEND", nullptr, 0);
 
-    const Bytes good = icontest::WritePng(kSide, kSide, std::vector<std::uint8_t>(kSide * kSide * 4, 0x7F));
+    const Bytes good = WritePng(kSide, kSide, std::vector<std::uint8_t>(kSide * kSide * 4, 0x7F));
     std::vector<std::uint32_t> shown;
     ASSERT_NO_THROW(shown = Shown(Ico({png})));
     EXPECT_EQ(shown, Shown(Ico({good})));

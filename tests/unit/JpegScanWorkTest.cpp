@@ -98,7 +98,7 @@ TEST(JpegScanWork, ScansThatRepeatWorkAreRefused) {
     for (const char* name : {"scans_refine_same_bit_x20_1024x512.jpg", "scans_400_empty_1024x512.jpg",
                              "scans_sequential_repeated_x40_512x512.jpg"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(DecodeFailure(ReadFile(DataPath(std::string("regression/") + name))),
+        EXPECT_EQ(DecodeFailure(ReadFileBytes(DataPath(std::string("regression/") + name))),
                   messages::JpegError(JERR_BAD_SCAN_SCRIPT));
     }
 }
@@ -119,7 +119,7 @@ TEST(JpegScanWork, EncoderScanScriptsDecode) {
         {"four bit planes, gray", EncodeJpeg(1024, 512, 1, true, &gray)},
         {"four bit planes, 4:4:4", EncodeJpeg(1024, 512, 3, true, &colour, 0x11)},
         {"sequential, one scan per component", EncodeJpeg(1024, 512, 3, false, &sequential)},
-        {"three repeated refinements", ReadFile(DataPath("regression/scans_refine_same_bit_x3_1024x512.jpg"))},
+        {"three repeated refinements", ReadFileBytes(DataPath("regression/scans_refine_same_bit_x3_1024x512.jpg"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

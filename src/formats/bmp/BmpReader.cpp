@@ -123,6 +123,11 @@ BmpPlan PlanBmp(std::span<const std::uint8_t> head, std::uint64_t fileSize) {
         // The image-size field bounds the compressed data, where it is given.
         const std::uint64_t rest = pixelOffset < fileSize ? fileSize - pixelOffset : 0;
         plan.rleBytes = h.imageSize != 0 ? std::min<std::uint64_t>(h.imageSize, rest) : rest;
+        // No encoder spends more than two bytes a pixel (a run of one), two
+        // for each end of line and two for the end: anything past that is not
+        // read, so a huge file cannot make us hold it whole.
+        const std::uint64_t pixels = std::uint64_t(h.width) * std::uint64_t(h.height);
+        plan.rleBytes = std::min(plan.rleBytes, 2 * pixels + 2 * std::uint64_t(h.height) + 2);
         return plan;
     }
     // Every row must be there; only the last row's padding may be missing.
@@ -240,19 +245,15 @@ void ReadBmpFile(const std::string& name, TBitmap& out) {
             out.TakeOver(std::move(loaded));
             return;
         }
+        // A compressed file is kept for saving: its headers and compressed
+        // data are read once, decoded from that one copy, then handed to the
+        // bitmap. Whatever lies past the data is neither read nor kept.
+        const std::uint64_t used = std::min(fileSize, plan.pixelOffset + plan.rleBytes);
+        FileBytes bytes = FileBytes::TryAllocate(std::size_t(used));
+        if (bytes.size() != used) throw EOutOfResources(messages::kNoMemoryForPicture);
+        std::vector<iovec> whole{{bytes.data(), bytes.size()}};
+        ReadPieces(file.get(), 0, whole);
+        const std::span<const std::uint8_t> kept = bytes.span();
+        DecodeRleFile(plan, kept, std::move(bytes), out);
     }
-    // A compressed file is kept whole for saving: read once, decoded from
-    // that one copy, then handed to the bitmap.
-    FileBytes bytes = ReadWholeFile(name);
-    const std::span<const std::uint8_t> file = bytes.span();
-    if (file.empty()) {
-        out.Allocate(0, 0, DibFormat::Display());
-        return;
-    }
-    const BmpPlan plan = PlanBmp(file, file.size());
-    if (!plan.rle) {  // the file changed since it was first looked at
-        ReadBmp(file, out);
-        return;
-    }
-    DecodeRleFile(plan, file, std::move(bytes), out);
 }
