@@ -154,12 +154,13 @@ void LoadRleBmpPeakMemory(benchmark::State& state) {
         put32(14, 40);
         put32(18, kSide);
         put32(22, kSide);
-        put32(26, 1 | (8 << 16));  // planes, bits per pixel
-        put32(30, 1);              // RLE8
+        put32(26, 1 | (8 << 16));        // planes, bits per pixel
+        put32(30, 1);                    // RLE8
         put32(14 + 40 + 4, 0x00FFFFFF);  // entry 1: white
         std::size_t at = 14 + 40 + 8;
         for (std::uint32_t y = 0; y < kSide; ++y, at += 4) put32(at, kSide | (1u << 8));  // a run of white, end of line
-        std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        std::ofstream(source, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     }
     long peakKb = -1, baseKb = -1;
     for (auto _ : state) {

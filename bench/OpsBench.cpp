@@ -49,8 +49,8 @@ TBitmap& Picture(int bits) {
 }
 
 void CountPixels(benchmark::State& state) {
-    state.counters["ns_per_px"] = benchmark::Counter(double(kWidth) * kHeight, benchmark::Counter::kIsIterationInvariantRate |
-                                                                              benchmark::Counter::kInvert);
+    state.counters["ns_per_px"] = benchmark::Counter(
+        double(kWidth) * kHeight, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void CopyPicture(benchmark::State& state, int bits) {

@@ -228,8 +228,10 @@ void TForm1::N3Click(TObject*) {
     // the extension names. The "All files" entry writes nothing.
     const std::string& fileName = SavePictureDialog1->FileName();
     const int entry = SavePictureDialog1->FilterIndex();
-    if (entry == kBmpEntry) Image1->Picture()->SaveToFile(fileName + ".bmp");
-    else if (entry == kJpgEntry) Image1->Picture()->SaveToFile(fileName + ".jpg");
+    if (entry == kBmpEntry)
+        Image1->Picture()->SaveToFile(fileName + ".bmp");
+    else if (entry == kJpgEntry)
+        Image1->Picture()->SaveToFile(fileName + ".jpg");
 }
 
 void TForm1::N14Click(TObject*) { ClearImage(Image1->View()); }

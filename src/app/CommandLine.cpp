@@ -31,8 +31,10 @@ class OpenerAfterShow : public QObject {
 public:
     OpenerAfterShow(TForm1& form, std::string fileName)
         : QObject(form.Widget()), form_(form), fileName_(std::move(fileName)) {
-        if (form.Showing()) OpenSoon();
-        else form.Widget()->installEventFilter(this);
+        if (form.Showing())
+            OpenSoon();
+        else
+            form.Widget()->installEventFilter(this);
     }
 
 protected:

@@ -32,9 +32,7 @@ public:
     bool ok() const { return !failed_; }
 
     // Whether `count` bytes from `at` are there; never a failure.
-    bool Has(std::uint64_t at, std::uint64_t count) const {
-        return at <= bytes_.size() && count <= bytes_.size() - at;
-    }
+    bool Has(std::uint64_t at, std::uint64_t count) const { return at <= bytes_.size() && count <= bytes_.size() - at; }
     // Whether `count` items of `itemSize` bytes each, from `at`, are there.
     // Written as a division, so that no count a file gives can wrap.
     bool HasItems(std::uint64_t at, std::uint64_t count, std::uint64_t itemSize) const {

@@ -118,8 +118,10 @@ void FileSink::WriteAll(std::span<iovec> pieces) {
     while (first < pieces.size() && status_ == FileStatus::Ok) {
         const ssize_t n = ::writev(fd_, &pieces[first], int(pieces.size() - first));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) status_ = FileStatus::WriteFailed;
-        else AdvancePieces(pieces, first, std::size_t(n));
+        if (n <= 0)
+            status_ = FileStatus::WriteFailed;
+        else
+            AdvancePieces(pieces, first, std::size_t(n));
     }
 }
 
@@ -154,8 +156,10 @@ void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 class TemporaryFile {
 public:
     explicit TemporaryFile(std::string pattern) : name_(std::move(pattern)), fd_(::mkstemp(name_.data())) {
-        if (fd_.get() >= 0) ::fcntl(fd_.get(), F_SETFD, FD_CLOEXEC);
-        else name_.clear();
+        if (fd_.get() >= 0)
+            ::fcntl(fd_.get(), F_SETFD, FD_CLOEXEC);
+        else
+            name_.clear();
     }
     ~TemporaryFile() {
         if (!name_.empty()) ::unlink(name_.c_str());

@@ -18,9 +18,9 @@
 
 enum class FileStatus {
     Ok,
-    CannotOpen,    // missing, closed to us, or no regular file
+    CannotOpen,  // missing, closed to us, or no regular file
     ReadFailed,
-    TooLarge,      // larger than the caller's limit; nothing was allocated
+    TooLarge,  // larger than the caller's limit; nothing was allocated
     OutOfMemory,
     CannotCreate,  // no file can be made in its place
     WriteFailed,   // a write fell short: a full disk, a file-size limit

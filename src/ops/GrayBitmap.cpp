@@ -14,8 +14,7 @@ namespace {
 std::vector<std::uint32_t> GrayRawTable(const TBitmap& b) {
     const std::size_t n = std::size_t(1) << b.BitCount();
     std::vector<std::uint32_t> table(n);
-    for (std::size_t raw = 0; raw < n; ++raw)
-        table[raw] = b.Encode(GrayColor(GrayValue(b.Decode(std::uint32_t(raw)))));
+    for (std::size_t raw = 0; raw < n; ++raw) table[raw] = b.Encode(GrayColor(GrayValue(b.Decode(std::uint32_t(raw)))));
     return table;
 }
 

@@ -90,8 +90,10 @@ bool HighPassWholeBitmap(TBitmap& b) {
             // The band's last row, as it now reads, is above the next band;
             // the row below the band is the next band's first.
             const std::uint8_t* last = buffers.out[n - 1];
-            if (exact) std::memcpy(buffers.above + 1, last + 1, std::size_t(w - 2));
-            else LookupBytes(last + 1, buffers.above + 1, std::size_t(w - 2), rows.StoredLevels());
+            if (exact)
+                std::memcpy(buffers.above + 1, last + 1, std::size_t(w - 2));
+            else
+                LookupBytes(last + 1, buffers.above + 1, std::size_t(w - 2), rows.StoredLevels());
             buffers.above[0] = buffers.levels[n - 1][0];
             buffers.above[w - 1] = buffers.levels[n - 1][w - 1];
             std::swap(buffers.levels[0], buffers.levels[n]);

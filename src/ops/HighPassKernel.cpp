@@ -199,11 +199,15 @@ public:
             for (int g = 0; g < kGroups; ++g) PartialSums(g, t0);
             const bool atBorder = t0 <= kLastOffset || t0 + kBlockRows - 1 >= w_ - 1;
             if (band_.storedLevels) {
-                if (atBorder) Steps<false, true>(t0);
-                else Steps<false, false>(t0);
+                if (atBorder)
+                    Steps<false, true>(t0);
+                else
+                    Steps<false, false>(t0);
             } else {
-                if (atBorder) Steps<true, true>(t0);
-                else Steps<true, false>(t0);
+                if (atBorder)
+                    Steps<true, true>(t0);
+                else
+                    Steps<true, false>(t0);
             }
 #pragma GCC unroll 4
             for (int g = 0; g < kGroups; ++g) StoreResults(g, t0);
@@ -231,9 +235,9 @@ private:
             hwy::Prefetch(here + kPrefetch);
             for (int j = 0; j < kStripe; j += n) {
                 const V c = widen(here + j);
-                const V a = hn::Sub(hn::Add(hn::ShiftLeft<3>(c), c),
-                                    hn::Add(hn::Add(widen(here + j + 1), widen(below + j - 1)),
-                                            hn::Add(widen(below + j), widen(below + j + 1))));
+                const V a =
+                    hn::Sub(hn::Add(hn::ShiftLeft<3>(c), c), hn::Add(hn::Add(widen(here + j + 1), widen(below + j - 1)),
+                                                                     hn::Add(widen(below + j), widen(below + j + 1))));
                 hn::Store(a, d, stripe_[r] + j);
             }
         }
@@ -345,7 +349,7 @@ private:
 
     const HighPassBand& band_;
     const int w_;
-    const ByteTable<hn::Repartition<std::uint8_t, decltype(d)>> table_;
+    const ByteTable<hn::Repartition<std::uint8_t, decltype(d)> > table_;
     V offsets_[kGroups], left_[kGroups], right_[kGroups];
     Chain chain_[kGroups];
     V m_[kGroups][kBlockRows];

@@ -31,7 +31,8 @@ void TBitmap::SetSize(int w, int h) {
         format_.SetDefaultMasks();
         stride_ = DibStride(w, format_.bitCount);
         unallocatedWhite_ = w > 0 && h > 0;
-        if (unallocatedWhite_ && std::uint64_t(stride_) * std::uint64_t(h) > std::numeric_limits<std::size_t>::max() / 2)
+        if (unallocatedWhite_ &&
+            std::uint64_t(stride_) * std::uint64_t(h) > std::numeric_limits<std::size_t>::max() / 2)
             throw EOutOfResources(messages::OutOfMemoryForBitmap(w, h));
     } else {
         TBitmap resized;
@@ -64,7 +65,8 @@ void TBitmap::Allocate(int w, int h, DibFormat format) {
     if (h > 0 && total / std::uint64_t(h) != stride) throw EOutOfResources(messages::OutOfMemoryForBitmap(w, h));
     LargeBuffer buffer;
     if (total > 0) {
-        buffer = total <= std::numeric_limits<std::size_t>::max() ? LargeBuffer::TryAllocate(std::size_t(total)) : LargeBuffer();
+        buffer = total <= std::numeric_limits<std::size_t>::max() ? LargeBuffer::TryAllocate(std::size_t(total))
+                                                                  : LargeBuffer();
         if (buffer.size() != total) throw EOutOfResources(messages::OutOfMemoryForBitmap(w, h));
     }
     pixels_ = std::move(buffer);
@@ -168,8 +170,7 @@ TColor TBitmap::Decode(std::uint32_t raw) const {
         case 1:
         case 2:
         case 4:
-        case 8:
-            return raw < format_.colorTable.size() ? (format_.colorTable[raw] & 0x00FFFFFF) : clBlack;
+        case 8: return raw < format_.colorTable.size() ? (format_.colorTable[raw] & 0x00FFFFFF) : clBlack;
         case 24:
             // Stored blue, green, red: the reverse of a TColor.
             return RGBColor(std::uint8_t(raw >> 16), std::uint8_t(raw >> 8), std::uint8_t(raw));

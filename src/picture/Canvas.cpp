@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-
 TCanvas::PixelRef::operator TColor() const { return canvas_.pixels_.GetPixel(x_, y_); }
 
 TCanvas::PixelRef& TCanvas::PixelRef::operator=(TColor color) {
@@ -34,8 +33,10 @@ std::int64_t FirstReaching(std::int64_t lo, std::int64_t hi, std::int64_t target
                            std::int64_t major) {
     while (lo < hi) {
         const std::int64_t mid = lo + (hi - lo) / 2;
-        if (MinorOffset(mid, minor, major) >= target) hi = mid;
-        else lo = mid + 1;
+        if (MinorOffset(mid, minor, major) >= target)
+            hi = mid;
+        else
+            lo = mid + 1;
     }
     return lo;
 }
@@ -107,17 +108,17 @@ void TCanvas::LineTo(int x, int y) {
 
 void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
     if (graphic.Empty()) return;
-    const TRect target =
-        TRect{x, y, int(std::min<std::int64_t>(std::int64_t(x) + graphic.Width(), pixels_.Width())),
-              int(std::min<std::int64_t>(std::int64_t(y) + graphic.Height(), pixels_.Height()))}
-            .Intersect(TRect{0, 0, pixels_.Width(), pixels_.Height()});
+    const TRect target = TRect{x, y, int(std::min<std::int64_t>(std::int64_t(x) + graphic.Width(), pixels_.Width())),
+                               int(std::min<std::int64_t>(std::int64_t(y) + graphic.Height(), pixels_.Height()))}
+                             .Intersect(TRect{0, 0, pixels_.Width(), pixels_.Height()});
     if (target.IsEmpty()) return;
     const int sx = target.Left - x, sy = target.Top - y;
 
     if (const auto* source = dynamic_cast<const PixelTarget*>(&graphic)) {
         if (source->IsUnallocatedWhite() && pixels_.BitCount() == 24) {
             for (int row = target.Top; row < target.Bottom; ++row)
-                std::memset(pixels_.ScanLine(row) + 3 * std::size_t(target.Left), 0xFF, 3 * std::size_t(target.Width()));
+                std::memset(pixels_.ScanLine(row) + 3 * std::size_t(target.Left), 0xFF,
+                            3 * std::size_t(target.Width()));
         } else if (source->BitCount() == 24 && pixels_.BitCount() == 24 && source != &pixels_) {
             for (int row = target.Top; row < target.Bottom; ++row)
                 std::memcpy(pixels_.ScanLine(row) + 3 * std::size_t(target.Left),
@@ -126,8 +127,8 @@ void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
         } else {
             for (int row = target.Top; row < target.Bottom; ++row)
                 for (int col = target.Left; col < target.Right; ++col)
-                    pixels_.SetRawPixel(col, row,
-                                        pixels_.Encode(source->GetPixel(sx + col - target.Left, sy + row - target.Top)));
+                    pixels_.SetRawPixel(
+                        col, row, pixels_.Encode(source->GetPixel(sx + col - target.Left, sy + row - target.Top)));
         }
         pixels_.NotifyPixelsChanged(target);
         return;
@@ -149,9 +150,10 @@ void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
                 g += (GreenOf(under) * (255 - a) + 127) / 255;
                 b += (BlueOf(under) * (255 - a) + 127) / 255;
             }
-            pixels_.SetRawPixel(col, row,
-                                pixels_.Encode(RGBColor(std::uint8_t(std::min(r, 255u)), std::uint8_t(std::min(g, 255u)),
-                                                        std::uint8_t(std::min(b, 255u)))));
+            pixels_.SetRawPixel(
+                col, row,
+                pixels_.Encode(RGBColor(std::uint8_t(std::min(r, 255u)), std::uint8_t(std::min(g, 255u)),
+                                        std::uint8_t(std::min(b, 255u)))));
         }
     }
     pixels_.NotifyPixelsChanged(target);

@@ -37,7 +37,9 @@ struct PixelRGB {
 
     constexpr PixelRGB() = default;
     constexpr explicit PixelRGB(TColor c)
-        : red(std::uint8_t(c)), green(std::uint8_t(c >> 8)), blue(std::uint8_t(c >> 16)),
+        : red(std::uint8_t(c)),
+          green(std::uint8_t(c >> 8)),
+          blue(std::uint8_t(c >> 16)),
           reserved(std::uint8_t(c >> 24)) {}
     constexpr PixelRGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) : red(r), green(g), blue(b) {}
 
@@ -47,8 +49,8 @@ struct PixelRGB {
 };
 
 static_assert(sizeof(PixelRGB) == sizeof(TColor), "PixelRGB must be exactly the four bytes of a TColor");
-static_assert(offsetof(PixelRGB, red) == 0 && offsetof(PixelRGB, green) == 1 &&
-                  offsetof(PixelRGB, blue) == 2 && offsetof(PixelRGB, reserved) == 3,
+static_assert(offsetof(PixelRGB, red) == 0 && offsetof(PixelRGB, green) == 1 && offsetof(PixelRGB, blue) == 2 &&
+                  offsetof(PixelRGB, reserved) == 3,
               "PixelRGB holds the bytes of a TColor lowest first");
 
 // The one rule that turns a colour into a gray level: the mean of the three

@@ -60,8 +60,8 @@ void TPicture::LoadFromFile(const std::string& fileName) {
     std::string lower = ext;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     const auto& formats = RegisteredFormats();
-    const auto format = std::find_if(formats.begin(), formats.end(),
-                                     [&](const PictureFormat& f) { return lower == f.extension; });
+    const auto format =
+        std::find_if(formats.begin(), formats.end(), [&](const PictureFormat& f) { return lower == f.extension; });
     if (format == formats.end()) throw EInvalidGraphic(messages::UnknownExtension(ext));
 
     std::unique_ptr<TGraphic> graphic = format->make();

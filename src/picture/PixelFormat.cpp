@@ -7,9 +7,12 @@ DibFormat DibFormat::Display() { return DibFormat{}; }
 
 void DibFormat::SetDefaultMasks() {
     if (bitFields) return;
-    if (bitCount == 16) masks = kMasks555;
-    else if (bitCount == 32) masks = kMasks888;
-    else masks = ChannelMasks{};
+    if (bitCount == 16)
+        masks = kMasks555;
+    else if (bitCount == 32)
+        masks = kMasks888;
+    else
+        masks = ChannelMasks{};
 }
 
 std::size_t DibStride(std::int64_t width, int bitCount) {

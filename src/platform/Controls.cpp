@@ -6,8 +6,10 @@
 QFont ToQFont(const TFont& font) {
     QFont f(QString::fromStdString(font.Name));
     f.setStyleHint(QFont::SansSerif);
-    if (font.Height < 0) f.setPixelSize(-font.Height);
-    else if (font.Height > 0) f.setPixelSize(font.Height);
+    if (font.Height < 0)
+        f.setPixelSize(-font.Height);
+    else if (font.Height > 0)
+        f.setPixelSize(font.Height);
     return f;
 }
 

@@ -57,8 +57,8 @@ void ShowMessage(const std::string& text) {
     label->setObjectName(kMessageTextName);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    const QRect textRect = QFontMetrics(dialog.font()).boundingRect(QRect(0, 0, maxWidth, 1 << 20),
-                                                                    Qt::TextWordWrap | Qt::AlignLeft, message);
+    const QRect textRect = QFontMetrics(dialog.font())
+                               .boundingRect(QRect(0, 0, maxWidth, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, message);
     label->setFixedSize(textRect.size());
 
     auto* ok = new QPushButton(QStringLiteral("OK"));

@@ -118,8 +118,8 @@ void TFormCanvas::TextOut(int x, int y, const std::string& text) {
     // The position counts from the client area's corner, not from the
     // scrolled contents.
     const QPoint at = window->client->mapFrom(window->scroll->viewport(), QPoint(x, y));
-    window->client->PaintOnce(ClientArea::Text{at, QString::fromStdString(text), ToQFont(Font), ToQColor(Font.Color),
-                                               ToQColor(Brush.Color)});
+    window->client->PaintOnce(
+        ClientArea::Text{at, QString::fromStdString(text), ToQFont(Font), ToQColor(Font.Color), ToQColor(Brush.Color)});
 }
 
 int TFormCanvas::TextWidth(const std::string& text) const {
@@ -255,8 +255,10 @@ bool TForm::Showing() const { return Widget()->isVisible(); }
 void TForm::Close() {
     // Nothing asks whether to close; the main form takes the application
     // with it, any other form is hidden.
-    if (endApplication_) endApplication_();
-    else Hide();
+    if (endApplication_)
+        endApplication_();
+    else
+        Hide();
 }
 
 void TForm::CloseRequested() {

@@ -33,7 +33,8 @@ TEST(CommandLine, FileOpensOnceTheWindowIsShownOtherwiseTheProgramEndsAtOnce) {
     TempFolder dir;
     ASSERT_FALSE(dir.Path().empty());
     const std::string folder = dir.Path();
-    const Pixels sample = MakePixels(7, 5, [](int x, int y) { return RGBColor(std::uint8_t(9 * x), std::uint8_t(y), 3); });
+    const Pixels sample =
+        MakePixels(7, 5, [](int x, int y) { return RGBColor(std::uint8_t(9 * x), std::uint8_t(y), 3); });
     WriteFileBytes(folder + "/sample.bmp", Bmp24(sample));
     WriteFileBytes(folder + "/photo.jpg", ReadFileBytes(TestDataPath("jpeg/hopper.jpg")));
     WriteFileBytes(folder + "/notes.txt", {'h', 'i'});
@@ -52,19 +53,54 @@ TEST(CommandLine, FileOpensOnceTheWindowIsShownOtherwiseTheProgramEndsAtOnce) {
         bool (*holds)(const TGraphic*);
     } cases[] = {
         {"a BMP file, named from the current folder", {"sample.bmp"}, {}, "", "", {}, "X=7", "Y=5", HoldsBitmap},
-        {"a JPEG file, by its full path", {QString::fromStdString(folder + "/photo.jpg")}, {}, "", "", {}, "X=128",
-         "Y=128", HoldsJpeg},
-        {"an unknown extension", {"notes.txt"}, {}, "", "", {ErrorBox("Unknown picture file extension (.txt)")}, "",
-         "", HoldsNothing},
-        {"a missing file", {"missing.bmp"}, {}, "", "", {ErrorBox("Cannot open file " + folder + "/missing.bmp.")},
-         "", "", HoldsNothing},
+        {"a JPEG file, by its full path",
+         {QString::fromStdString(folder + "/photo.jpg")},
+         {},
+         "",
+         "",
+         {},
+         "X=128",
+         "Y=128",
+         HoldsJpeg},
+        {"an unknown extension",
+         {"notes.txt"},
+         {},
+         "",
+         "",
+         {ErrorBox("Unknown picture file extension (.txt)")},
+         "",
+         "",
+         HoldsNothing},
+        {"a missing file",
+         {"missing.bmp"},
+         {},
+         "",
+         "",
+         {ErrorBox("Cannot open file " + folder + "/missing.bmp.")},
+         "",
+         "",
+         HoldsNothing},
         {"no file", {}, {}, "", "", {}, "", "", HoldsNothing},
         {"--version", {"--version"}, 0, "pictoval " PICTOVAL_VERSION "\n", "", {}, "", "", nullptr},
         {"--help", {"--help"}, 0, usage, "", {}, "", "", nullptr},
-        {"an unknown option", {"--bogus", "sample.bmp"}, 2, "", "pictoval: Unknown option 'bogus'.\n" + usage, {},
-         "", "", nullptr},
-        {"two files", {"sample.bmp", "photo.jpg"}, 2, "", "pictoval: only one file can be opened at a time.\n" + usage,
-         {}, "", "", nullptr},
+        {"an unknown option",
+         {"--bogus", "sample.bmp"},
+         2,
+         "",
+         "pictoval: Unknown option 'bogus'.\n" + usage,
+         {},
+         "",
+         "",
+         nullptr},
+        {"two files",
+         {"sample.bmp", "photo.jpg"},
+         2,
+         "",
+         "pictoval: only one file can be opened at a time.\n" + usage,
+         {},
+         "",
+         "",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -76,9 +76,12 @@ private:
         QPointer<QWidget> guard(dialog);
         if (onDialog) onDialog(dialog, seen);
         if (!guard || !guard->isVisible()) return;
-        if (seen.kind == "message" || seen.kind == "error") QTest::keyClick(dialog, Qt::Key_Return);
-        else if (auto* d = qobject_cast<QDialog*>(dialog)) d->reject();
-        else dialog->close();
+        if (seen.kind == "message" || seen.kind == "error")
+            QTest::keyClick(dialog, Qt::Key_Return);
+        else if (auto* d = qobject_cast<QDialog*>(dialog))
+            d->reject();
+        else
+            dialog->close();
     }
 
     static constexpr const char* kSeenProperty = "modalWatcherSeen";

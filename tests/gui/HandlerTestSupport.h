@@ -45,7 +45,8 @@ inline Pixels MakePixels(int w, int h, const std::function<TColor(int, int)>& pi
 // 24 bits per pixel, rows bottom first, each padded to 4 bytes.
 inline Bytes Bmp24(const Pixels& p) {
     std::vector<std::uint32_t> rgb;
-    for (const TColor c : p.colors) rgb.push_back((std::uint32_t(RedOf(c)) << 16) | (std::uint32_t(GreenOf(c)) << 8) | BlueOf(c));
+    for (const TColor c : p.colors)
+        rgb.push_back((std::uint32_t(RedOf(c)) << 16) | (std::uint32_t(GreenOf(c)) << 8) | BlueOf(c));
     BmpBytes f;
     f.width = p.width;
     f.height = p.height;
@@ -108,8 +109,10 @@ inline void TypeNameAndConfirm(QFileDialog* dialog, const QString& name) {
     // selects in its list over the field.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            if (!dialog->isActiveWindow()) dialog->activateWindow();
-            else if (!edit->hasFocus()) edit->setFocus();
+            if (!dialog->isActiveWindow())
+                dialog->activateWindow();
+            else if (!edit->hasFocus())
+                edit->setFocus();
             return edit->hasFocus();
         },
         2000));
@@ -243,8 +246,8 @@ struct Readout {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Readout& r) {
-    return os << "{" << r.position << " | " << r.grayPanel << " | " << r.grayLabel << " | " << r.red << " | "
-              << r.green << " | " << r.blue << "}";
+    return os << "{" << r.position << " | " << r.grayPanel << " | " << r.grayLabel << " | " << r.red << " | " << r.green
+              << " | " << r.blue << "}";
 }
 
 inline std::string Panel(TForm1& form, int i) { return form.StatusBar1->Panels()->Items(i)->Text(); }

@@ -35,17 +35,12 @@ TEST(MainWindow, ControlsHaveTheirDesignedPlaces) {
     // Labels that size themselves keep their corner; their size is checked
     // below.
     const Place places[] = {
-        {"Image1", form->Image1, 152, 56, 0, 0},   // 0 x 0 once FormCreate ran
-        {"Label3", form->Label3, 16, 72, 113, 25},
-        {"Label1", form->Label1, 32, 48, 73, 17},
-        {"Label2", form->Label2, 16, 120, 113, 25},
-        {"StatusBar1", form->StatusBar1, 0, 422, 862, 25},
-        {"Memo1", form->Memo1, 16, 168, 121, 193},
-        {"Memo3", form->Memo3, 152, 376, 89, 25},
-        {"GroupBox1", form->GroupBox1, 544, 0, 249, 41},
-        {"rbBlack", form->rbBlack, 8, 16, 57, 17},
-        {"rbWhite", form->rbWhite, 80, 16, 65, 17},
-        {"CheckBox1", form->CheckBox1, 160, 16, 97, 17},
+        {"Image1", form->Image1, 152, 56, 0, 0},  // 0 x 0 once FormCreate ran
+        {"Label3", form->Label3, 16, 72, 113, 25},       {"Label1", form->Label1, 32, 48, 73, 17},
+        {"Label2", form->Label2, 16, 120, 113, 25},      {"StatusBar1", form->StatusBar1, 0, 422, 862, 25},
+        {"Memo1", form->Memo1, 16, 168, 121, 193},       {"Memo3", form->Memo3, 152, 376, 89, 25},
+        {"GroupBox1", form->GroupBox1, 544, 0, 249, 41}, {"rbBlack", form->rbBlack, 8, 16, 57, 17},
+        {"rbWhite", form->rbWhite, 80, 16, 65, 17},      {"CheckBox1", form->CheckBox1, 160, 16, 97, 17},
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.name);
@@ -109,10 +104,10 @@ TEST(MainWindow, ControlsShowTheirCaptionsColoursAndSettings) {
                         static_cast<TControl*>(form->rbBlack), static_cast<TControl*>(form->CheckBox1)})
         EXPECT_FALSE(c->HasOwnColor()) << c->Name();
     const QImage screen = ClientOnScreen(*form);
-    EXPECT_EQ(ColorAt(screen, 16 + 100, 72 + 20), clAqua);      // inside Label3
-    EXPECT_EQ(ColorAt(screen, 16 + 100, 120 + 20), clSkyBlue);  // Label2, past its text
+    EXPECT_EQ(ColorAt(screen, 16 + 100, 72 + 20), clAqua);              // inside Label3
+    EXPECT_EQ(ColorAt(screen, 16 + 100, 120 + 20), clSkyBlue);          // Label2, past its text
     EXPECT_EQ(ColorAt(screen, 544 + 160 + 75, 0 + 16 + 8), clSkyBlue);  // CheckBox1, past its text
-    EXPECT_EQ(ColorAt(screen, 32 + 70, 48 + 15), clBtnFace);   // Label1 is transparent
+    EXPECT_EQ(ColorAt(screen, 32 + 70, 48 + 15), clBtnFace);            // Label1 is transparent
 
     // Checking one radio button unchecks the other.
     form->rbBlack->SetChecked(true);
@@ -121,9 +116,30 @@ TEST(MainWindow, ControlsShowTheirCaptionsColoursAndSettings) {
 
 TEST(MainWindow, ComponentsAreDeclaredInTheirOrderAndOwnedByTheForm) {
     FormFixture form;
-    const char* order[] = {"OpenPictureDialog1", "Image1", "SavePictureDialog1", "Label3", "StatusBar1",
-                           "MainMenu1", "N1", "N2", "N3", "N4", "N5", "N8", "Label1", "N14", "Label2", "Memo1",
-                           "Memo3", "N22", "Label5", "Label6", "Label7", "GroupBox1", "rbBlack", "rbWhite",
+    const char* order[] = {"OpenPictureDialog1",
+                           "Image1",
+                           "SavePictureDialog1",
+                           "Label3",
+                           "StatusBar1",
+                           "MainMenu1",
+                           "N1",
+                           "N2",
+                           "N3",
+                           "N4",
+                           "N5",
+                           "N8",
+                           "Label1",
+                           "N14",
+                           "Label2",
+                           "Memo1",
+                           "Memo3",
+                           "N22",
+                           "Label5",
+                           "Label6",
+                           "Label7",
+                           "GroupBox1",
+                           "rbBlack",
+                           "rbWhite",
                            "CheckBox1"};
     ASSERT_EQ(form->ComponentCount(), int(std::size(order)));
     for (int i = 0; i < form->ComponentCount(); ++i) EXPECT_EQ(form->Components(i)->Name(), order[i]);
@@ -240,8 +256,8 @@ TEST(MainWindow, FormCreateSetsUpTheViewAndBothDialogs) {
     FormFixture form;
     EXPECT_TRUE(form->Image1->AutoSize());
     EXPECT_EQ(form->Image1->Picture()->Graphic(), nullptr);
-    for (TOpenDialog* dialog : {static_cast<TOpenDialog*>(form->OpenPictureDialog1),
-                                static_cast<TOpenDialog*>(form->SavePictureDialog1)}) {
+    for (TOpenDialog* dialog :
+         {static_cast<TOpenDialog*>(form->OpenPictureDialog1), static_cast<TOpenDialog*>(form->SavePictureDialog1)}) {
         SCOPED_TRACE(dialog->Name());
         EXPECT_EQ(dialog->InitialDir(), "c:\\");
         EXPECT_EQ(dialog->Filter(), "BMP files (*.bmp)|*.bmp|JPG(*.jpg)|*.jpg|All files (*.*)|*.*");

@@ -153,8 +153,8 @@ TEST_F(OpenSave, BmpAndAllFilesEntriesOpenByTheExtension) {
     } cases[] = {
         {"photo.JPG", kAllFilesEntry, [](const TGraphic* g) { return dynamic_cast<const TJPEGImage*>(g); }, 128, 128},
         {"photo.jpeg", kBmpEntry, [](const TGraphic* g) { return dynamic_cast<const TJPEGImage*>(g); }, 128, 128},
-        {"smile.ico", kAllFilesEntry, [](const TGraphic* g) { return dynamic_cast<const TIcon*>(g); },
-         probe.Width(), probe.Height()},
+        {"smile.ico", kAllFilesEntry, [](const TGraphic* g) { return dynamic_cast<const TIcon*>(g); }, probe.Width(),
+         probe.Height()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,13 +271,10 @@ TEST_F(OpenSave, SavingAppendsTheEntrysExtensionWhateverTheNameEndsWith) {
         const char* written;  // nullptr: nothing
         bool existed;
     } cases[] = {
-        {"pic", kBmpEntry, "pic.bmp", false},
-        {"pic.bmp", kBmpEntry, "pic.bmp.bmp", false},
-        {"pic.jpg", kJpgEntry, "pic.jpg.jpg", false},
-        {"pic", kJpgEntry, "pic.jpg", false},
+        {"pic", kBmpEntry, "pic.bmp", false},         {"pic.bmp", kBmpEntry, "pic.bmp.bmp", false},
+        {"pic.jpg", kJpgEntry, "pic.jpg.jpg", false}, {"pic", kJpgEntry, "pic.jpg", false},
         {"pic", kBmpEntry, "pic.bmp", true},  // replaced without a question
-        {"pic", kAllFilesEntry, nullptr, false},
-        {"pic.bmp", kAllFilesEntry, nullptr, false},
+        {"pic", kAllFilesEntry, nullptr, false},      {"pic.bmp", kAllFilesEntry, nullptr, false},
     };
     int i = 0;
     for (const auto& c : cases) {

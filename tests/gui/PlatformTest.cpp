@@ -151,9 +151,12 @@ TEST(ApplicationObject, TitleComesFromTheExecutablesName) {
         const char* path;
         const char* title;
     } cases[] = {
-        {"/usr/bin/pictoval", "pictoval"},      {"/opt/PICTOVAL.EXE", "Pictoval"},
-        {"/a.b/MyTool.tar.gz", "Mytool"},       {"Project1", "Project1"},
-        {"/x/.hidden", ""},                     {"/x/ÄBC", "Äbc"},
+        {"/usr/bin/pictoval", "pictoval"},
+        {"/opt/PICTOVAL.EXE", "Pictoval"},
+        {"/a.b/MyTool.tar.gz", "Mytool"},
+        {"Project1", "Project1"},
+        {"/x/.hidden", ""},
+        {"/x/ÄBC", "Äbc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -255,7 +258,12 @@ TEST_F(MouseRouting, OnlyALeftButtonPressCapturesTheMouse) {
          {{M, No, 10, 10}, {P, L, 10, 10}, {M, No, -7, 40}, {P, Rt, -7, 40}, {R, Rt, -7, 40}, {R, L, -7, 40}},
          {"move 10,10", "down L 10,10", "move -7,40", "down R -7,40", "up R -7,40", "up L -7,40"}},
         {"a left press away from the view during a right drag is not the view's",
-         {{M, No, 10, 10}, {P, Rt, 10, 10}, {M, No, -7, 40}, {P, L, -7, 40}, {M, No, -9, 40}, {R, L, -9, 40},
+         {{M, No, 10, 10},
+          {P, Rt, 10, 10},
+          {M, No, -7, 40},
+          {P, L, -7, 40},
+          {M, No, -9, 40},
+          {R, L, -9, 40},
           {R, Rt, -9, 40}},
          {"move 10,10", "down R 10,10"}},
         {"each press of a double click is one press",
@@ -304,9 +312,15 @@ TEST_F(MouseRouting, ErrorWhileTheLeftButtonIsHeldEndsTheCaptureBeforeTheBoxOpen
         std::vector<std::string> beforeBox;
         std::vector<SeenDialog> seen;
     } cases[] = {
-        {"in the move handler", false, [] { throw Exception("boom"); },
-         {"move 10,10", "down L 10,10", "move 20,20", "up L 20,20"}, {ErrorBox("boom.")}},
-        {"in the press handler", true, nullptr, {"move 10,10", "down L 10,10", "up L 10,10"},
+        {"in the move handler",
+         false,
+         [] { throw Exception("boom"); },
+         {"move 10,10", "down L 10,10", "move 20,20", "up L 20,20"},
+         {ErrorBox("boom.")}},
+        {"in the press handler",
+         true,
+         nullptr,
+         {"move 10,10", "down L 10,10", "up L 10,10"},
          {ErrorBox("down failed.")}},
         {"a silent failure", false, [] { throw EAbort(""); }, {}, {}},
     };
@@ -360,9 +374,8 @@ TEST(PictureDialogs, FoldersOnADriveStandForPathsFromTheRoot) {
     const struct {
         const char* folder;
         const char* local;
-    } cases[] = {{"c:\\", "/"},       {"C:\\pictures\\2024", "/pictures/2024"},
-                 {"d:", "/"},         {"/home/user", "/home/user"},
-                 {"", ""},            {"relative\\dir", "relative\\dir"}};
+    } cases[] = {{"c:\\", "/"}, {"C:\\pictures\\2024", "/pictures/2024"}, {"d:", "/"}, {"/home/user", "/home/user"},
+                 {"", ""},      {"relative\\dir", "relative\\dir"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         EXPECT_EQ(LocalFolder(c.folder), c.local);

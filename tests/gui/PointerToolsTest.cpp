@@ -106,9 +106,7 @@ TEST_F(PointerTools, ReadoutShowsPositionGrayAndComponentsOfThePixelUnderThePoin
 TEST_F(PointerTools, LeftDragOutsideTheViewReadsTheInvalidColour) {
     pointer.Move(3, 40);
     pointer.Press(L, 3, 40);
-    const struct {
-        int x, y;
-    } outside[] = {{-7, 40}, {kW, 3}, {10, -1}, {kW + 100, kH + 20}};
+    const struct { int x, y; } outside[] = {{-7, 40}, {kW, 3}, {10, -1}, {kW + 100, kH + 20}};
     for (const auto& p : outside) {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
         pointer.Move(p.x, p.y);
@@ -214,7 +212,9 @@ TEST_F(PointerTools, PenColourAndStyleGiveTheLooksOfTheLine) {
     const struct {
         const char* name;
         bool black, dotted;
-    } cases[] = {{"black solid", true, false}, {"black dotted", true, true}, {"white solid", false, false},
+    } cases[] = {{"black solid", true, false},
+                 {"black dotted", true, true},
+                 {"white solid", false, false},
                  {"white dotted", false, true}};
     int row = 10;
     for (const auto& c : cases) {
@@ -256,8 +256,10 @@ TEST_F(PointerTools, ClickOrDoubleClickWithoutMovingLeavesOneDot) {
             const int x = 20 + 3 * dotted + twice;
             const Snapshot before = Take();
             pointer.Move(x, 30);
-            if (twice) pointer.DoubleClick(L, x, 30);
-            else pointer.Stroke({{x, 30}});
+            if (twice)
+                pointer.DoubleClick(L, x, 30);
+            else
+                pointer.Stroke({{x, 30}});
             EXPECT_EQ(Changed(before), (Snapshot{{{x, 30}, clBlack}}));
             EXPECT_EQ(DrawFlag, 0);
             Pointer::Pause();
@@ -403,7 +405,7 @@ TEST_F(PointerTools, ModalBoxDuringALeftDragEndsTheStroke) {
         ASSERT_EQ(DrawFlag, 1);
         ASSERT_TRUE(form->Image1->MouseCapture());
 
-        ModalWatcher watcher;  // cancels the open dialog, closes the message
+        ModalWatcher watcher;                       // cancels the open dialog, closes the message
         std::vector<std::pair<bool, int>> atBoxes;  // capture and DrawFlag as each box opened
         watcher.onDialog = [&](QWidget*, const SeenDialog&) {
             atBoxes.emplace_back(form->Image1->MouseCapture(), DrawFlag);

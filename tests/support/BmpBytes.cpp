@@ -11,12 +11,12 @@ constexpr std::uint32_t kInfoHeaderSize = 40;
 
 std::vector<std::uint8_t> BmpBytes::Dib() const {
     ByteWriter b;
-    b.U32(kInfoHeaderSize);                // header size
-    b.I32(width).I32(height);              // sides in pixels
-    b.U16(planes).U16(bitCount);           // planes (1), bits per pixel
-    b.U32(compression).U32(imageSize);     // compression, bytes of pixel data
-    b.I32(xPels).I32(yPels);               // resolution
-    b.U32(colorsUsed).U32(0);              // colours used, colours important
+    b.U32(kInfoHeaderSize);             // header size
+    b.I32(width).I32(height);           // sides in pixels
+    b.U16(planes).U16(bitCount);        // planes (1), bits per pixel
+    b.U32(compression).U32(imageSize);  // compression, bytes of pixel data
+    b.I32(xPels).I32(yPels);            // resolution
+    b.U32(colorsUsed).U32(0);           // colours used, colours important
     for (std::uint32_t m : masks) b.U32(m);
     for (std::uint32_t c : table) b.U32(c);  // blue, green, red, 0
     b.Raw(gap).Raw(pixels);
@@ -28,10 +28,10 @@ std::vector<std::uint8_t> BmpBytes::Build() const {
     const std::size_t total = kFileHeaderSize + dib.size();
     const std::size_t pixelsAt = offset >= 0 ? std::size_t(offset) : total - pixels.size();
     ByteWriter b;
-    b.U8('B').U8('M');                                                        // signature
-    b.U32(std::uint32_t(fileSize >= 0 ? std::size_t(fileSize) : total));      // file size
-    b.U16(0).U16(0);                                                          // reserved
-    b.U32(std::uint32_t(pixelsAt));                                           // where the pixels start
+    b.U8('B').U8('M');                                                    // signature
+    b.U32(std::uint32_t(fileSize >= 0 ? std::size_t(fileSize) : total));  // file size
+    b.U16(0).U16(0);                                                      // reserved
+    b.U32(std::uint32_t(pixelsAt));                                       // where the pixels start
     b.Raw(dib);
     return b.Get();
 }

@@ -12,7 +12,9 @@ struct RgbaImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
-    const std::uint8_t* At(int x, int y) const { return rgba.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4; }
+    const std::uint8_t* At(int x, int y) const {
+        return rgba.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
+    }
 };
 
 // A PNG file as RGBA; a file that cannot be read fails the test and gives an

@@ -14,8 +14,10 @@ TempFolder::TempFolder() {
     std::error_code error;
     const fs::path base = fs::temp_directory_path(error);
     std::string pattern = ((error ? fs::path("/tmp") : base) / "pictoval-test-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-    else ADD_FAILURE() << "cannot make a temporary folder like " << pattern;
+    if (mkdtemp(pattern.data()))
+        path_ = pattern;
+    else
+        ADD_FAILURE() << "cannot make a temporary folder like " << pattern;
 }
 
 TempFolder::~TempFolder() {
@@ -24,9 +26,10 @@ TempFolder::~TempFolder() {
     // come back first, or nothing inside could be removed.
     std::error_code ignored;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (auto it = fs::recursive_directory_iterator(path_, ignored); !ignored && it != fs::recursive_directory_iterator();
-         it.increment(ignored)) {
-        if (it->is_directory(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (auto it = fs::recursive_directory_iterator(path_, ignored);
+         !ignored && it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
     fs::remove_all(path_, ignored);
 }

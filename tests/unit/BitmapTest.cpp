@@ -91,12 +91,10 @@ TEST(Pixels, ATableStoresTheNearestEntryAndTiesGoToTheLowestIndex) {
         TColor written, stored;
     };
     const Case cases[] = {
-        {RGBColor(90, 0, 0), RGBColor(100, 0, 0)},  // index 1 and its copy at 3: the lower wins
+        {RGBColor(90, 0, 0), RGBColor(100, 0, 0)},   // index 1 and its copy at 3: the lower wins
         {RGBColor(70, 70, 0), RGBColor(100, 0, 0)},  // equally far from 1 and 2 (and 0 is farther)
-        {RGBColor(60, 40, 0), RGBColor(100, 0, 0)},
-        {RGBColor(10, 10, 10), RGBColor(0, 0, 0)},
-        {RGBColor(0, 60, 0), RGBColor(0, 100, 0)},
-        {RGBColor(50, 0, 0), RGBColor(0, 0, 0)},     // tie between 0 and 1
+        {RGBColor(60, 40, 0), RGBColor(100, 0, 0)}, {RGBColor(10, 10, 10), RGBColor(0, 0, 0)},
+        {RGBColor(0, 60, 0), RGBColor(0, 100, 0)},  {RGBColor(50, 0, 0), RGBColor(0, 0, 0)},  // tie between 0 and 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.written);

@@ -69,10 +69,23 @@ TEST(BmpRead, ErrorsAreTheTwoBmpMessages) {
              return b;
          },
          kInvalid},
-        {"signature of a PNG", [] { return std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R'}; },
+        {"signature of a PNG",
+         [] { return std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R'}; },
          kInvalid},
-        {"planes 0", [] { auto f = Plain24(); f.planes = 0; return f.Build(); }, kInvalid},
-        {"planes 2", [] { auto f = Plain24(); f.planes = 2; return f.Build(); }, kInvalid},
+        {"planes 0",
+         [] {
+             auto f = Plain24();
+             f.planes = 0;
+             return f.Build();
+         },
+         kInvalid},
+        {"planes 2",
+         [] {
+             auto f = Plain24();
+             f.planes = 2;
+             return f.Build();
+         },
+         kInvalid},
         {"ends inside an implied table",
          [] {
              auto f = Plain8();
@@ -96,15 +109,49 @@ TEST(BmpRead, ErrorsAreTheTwoBmpMessages) {
              return Cut(f.Build(), 14 + 40 + 6);
          },
          kRead},
-        {"pixel data one byte short",
-         [] { return Cut(Plain24().Build(), Plain24().Build().size() - 3); }, kRead},
+        {"pixel data one byte short", [] { return Cut(Plain24().Build(), Plain24().Build().size() - 3); }, kRead},
         {"last row's padding missing", [] { return Cut(Plain24().Build(), Plain24().Build().size() - 2); }, ""},
-        {"pixel offset past the end", [] { auto f = Plain24(); f.offset = 5000; return f.Build(); }, kRead},
-        {"pixel offset inside the header", [] { auto f = Plain24(); f.offset = 40; return f.Build(); }, kInvalid},
-        {"pixel offset 0", [] { auto f = Plain24(); f.offset = 0; return f.Build(); }, kInvalid},
-        {"file size field larger than the file", [] { auto f = Plain24(); f.fileSize = 1000; return f.Build(); }, ""},
-        {"file size field 0", [] { auto f = Plain24(); f.fileSize = 0; return f.Build(); }, ""},
-        {"image size field larger than the file", [] { auto f = Plain24(); f.imageSize = 100000; return f.Build(); },
+        {"pixel offset past the end",
+         [] {
+             auto f = Plain24();
+             f.offset = 5000;
+             return f.Build();
+         },
+         kRead},
+        {"pixel offset inside the header",
+         [] {
+             auto f = Plain24();
+             f.offset = 40;
+             return f.Build();
+         },
+         kInvalid},
+        {"pixel offset 0",
+         [] {
+             auto f = Plain24();
+             f.offset = 0;
+             return f.Build();
+         },
+         kInvalid},
+        {"file size field larger than the file",
+         [] {
+             auto f = Plain24();
+             f.fileSize = 1000;
+             return f.Build();
+         },
+         ""},
+        {"file size field 0",
+         [] {
+             auto f = Plain24();
+             f.fileSize = 0;
+             return f.Build();
+         },
+         ""},
+        {"image size field larger than the file",
+         [] {
+             auto f = Plain24();
+             f.imageSize = 100000;
+             return f.Build();
+         },
          ""},
         {"image size field of a run-length file larger than the file",
          [] {
@@ -122,14 +169,62 @@ TEST(BmpRead, ErrorsAreTheTwoBmpMessages) {
              return b;
          },
          kInvalid},
-        {"bit count 0", [] { auto f = Plain24(); f.bitCount = 0; return f.Build(); }, kInvalid},
-        {"bit count 3", [] { auto f = Plain24(); f.bitCount = 3; return f.Build(); }, kInvalid},
-        {"bit count 48", [] { auto f = Plain24(); f.bitCount = 48; return f.Build(); }, kInvalid},
-        {"compression JPEG", [] { auto f = Plain24(); f.compression = 4; return f.Build(); }, kInvalid},
-        {"compression PNG", [] { auto f = Plain24(); f.compression = 5; return f.Build(); }, kInvalid},
-        {"compression 7", [] { auto f = Plain24(); f.compression = 7; return f.Build(); }, kInvalid},
-        {"RLE8 at 24 bits", [] { auto f = Plain24(); f.compression = 1; return f.Build(); }, kInvalid},
-        {"RLE4 at 8 bits", [] { auto f = Plain8(); f.compression = 2; return f.Build(); }, kInvalid},
+        {"bit count 0",
+         [] {
+             auto f = Plain24();
+             f.bitCount = 0;
+             return f.Build();
+         },
+         kInvalid},
+        {"bit count 3",
+         [] {
+             auto f = Plain24();
+             f.bitCount = 3;
+             return f.Build();
+         },
+         kInvalid},
+        {"bit count 48",
+         [] {
+             auto f = Plain24();
+             f.bitCount = 48;
+             return f.Build();
+         },
+         kInvalid},
+        {"compression JPEG",
+         [] {
+             auto f = Plain24();
+             f.compression = 4;
+             return f.Build();
+         },
+         kInvalid},
+        {"compression PNG",
+         [] {
+             auto f = Plain24();
+             f.compression = 5;
+             return f.Build();
+         },
+         kInvalid},
+        {"compression 7",
+         [] {
+             auto f = Plain24();
+             f.compression = 7;
+             return f.Build();
+         },
+         kInvalid},
+        {"RLE8 at 24 bits",
+         [] {
+             auto f = Plain24();
+             f.compression = 1;
+             return f.Build();
+         },
+         kInvalid},
+        {"RLE4 at 8 bits",
+         [] {
+             auto f = Plain8();
+             f.compression = 2;
+             return f.Build();
+         },
+         kInvalid},
         {"bit fields at 24 bits",
          [] {
              auto f = Plain24();
@@ -138,14 +233,58 @@ TEST(BmpRead, ErrorsAreTheTwoBmpMessages) {
              return f.Build();
          },
          kInvalid},
-        {"width 0", [] { auto f = Plain24(); f.width = 0; return f.Build(); }, kInvalid},
-        {"width -2", [] { auto f = Plain24(); f.width = -2; return f.Build(); }, kInvalid},
-        {"height 0", [] { auto f = Plain24(); f.height = 0; return f.Build(); }, kInvalid},
-        {"height of the most negative number", [] { auto f = Plain24(); f.height = INT32_MIN; return f.Build(); },
+        {"width 0",
+         [] {
+             auto f = Plain24();
+             f.width = 0;
+             return f.Build();
+         },
          kInvalid},
-        {"width 65536", [] { auto f = Plain24(); f.width = 65536; f.height = 1; return f.Build(); }, kInvalid},
-        {"height 65536", [] { auto f = Plain8(); f.width = 1; f.height = 65536; return f.Build(); }, kInvalid},
-        {"height -65536", [] { auto f = Plain8(); f.width = 1; f.height = -65536; return f.Build(); }, kInvalid},
+        {"width -2",
+         [] {
+             auto f = Plain24();
+             f.width = -2;
+             return f.Build();
+         },
+         kInvalid},
+        {"height 0",
+         [] {
+             auto f = Plain24();
+             f.height = 0;
+             return f.Build();
+         },
+         kInvalid},
+        {"height of the most negative number",
+         [] {
+             auto f = Plain24();
+             f.height = INT32_MIN;
+             return f.Build();
+         },
+         kInvalid},
+        {"width 65536",
+         [] {
+             auto f = Plain24();
+             f.width = 65536;
+             f.height = 1;
+             return f.Build();
+         },
+         kInvalid},
+        {"height 65536",
+         [] {
+             auto f = Plain8();
+             f.width = 1;
+             f.height = 65536;
+             return f.Build();
+         },
+         kInvalid},
+        {"height -65536",
+         [] {
+             auto f = Plain8();
+             f.width = 1;
+             f.height = -65536;
+             return f.Build();
+         },
+         kInvalid},
         {"15000 x 12001: past 180 million pixels",
          [] {
              auto f = Plain8();
@@ -187,7 +326,13 @@ TEST(BmpRead, ErrorsAreTheTwoBmpMessages) {
              return f.Build();
          },
          ""},
-        {"index past a short table", [] { auto f = Plain8(); f.pixels = {0, 1, 2, 0}; return f.Build(); }, ""},
+        {"index past a short table",
+         [] {
+             auto f = Plain8();
+             f.pixels = {0, 1, 2, 0};
+             return f.Build();
+         },
+         ""},
         {"index past a short table in a row's padding only",
          [] {
              auto f = Plain8();
@@ -304,14 +449,38 @@ TEST(BmpRead, SixteenAndThirtyTwoBitLayouts) {
     };
     const Layout layouts[] = {
         {"16 bits, implied 5-5-5", 16, 0, {}, {0x1F, 0x7C, 0, 0}, RGBColor(255, 0, 255), kMasks555, false},
-        {"16 bits, 5-6-5 fields", 16, 3, {0xF800, 0x07E0, 0x001F}, {0xE0, 0x07, 0, 0}, RGBColor(0, 255, 0),
-         kMasks565, true},
-        {"16 bits, 4-4-4-4 with alpha", 16, 6, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0x0F, 0x0F, 0, 0},
-         RGBColor(255, 0, 255), ChannelMasks{0x0F00, 0x00F0, 0x000F, 0xF000}, true},
-        {"32 bits, implied, the top byte ignored", 32, 0, {}, {0x10, 0x20, 0x30, 0x99}, RGBColor(0x30, 0x20, 0x10),
-         kMasks888, false},
-        {"32 bits, red lowest", 32, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}, {0x10, 0x20, 0x30, 0x99},
-         RGBColor(0x10, 0x20, 0x30), ChannelMasks{0xFF, 0xFF00, 0xFF0000, 0}, true},
+        {"16 bits, 5-6-5 fields",
+         16,
+         3,
+         {0xF800, 0x07E0, 0x001F},
+         {0xE0, 0x07, 0, 0},
+         RGBColor(0, 255, 0),
+         kMasks565,
+         true},
+        {"16 bits, 4-4-4-4 with alpha",
+         16,
+         6,
+         {0x0F00, 0x00F0, 0x000F, 0xF000},
+         {0x0F, 0x0F, 0, 0},
+         RGBColor(255, 0, 255),
+         ChannelMasks{0x0F00, 0x00F0, 0x000F, 0xF000},
+         true},
+        {"32 bits, implied, the top byte ignored",
+         32,
+         0,
+         {},
+         {0x10, 0x20, 0x30, 0x99},
+         RGBColor(0x30, 0x20, 0x10),
+         kMasks888,
+         false},
+        {"32 bits, red lowest",
+         32,
+         3,
+         {0x000000FF, 0x0000FF00, 0x00FF0000},
+         {0x10, 0x20, 0x30, 0x99},
+         RGBColor(0x10, 0x20, 0x30),
+         ChannelMasks{0xFF, 0xFF00, 0xFF0000, 0},
+         true},
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.what);
@@ -333,7 +502,7 @@ TEST(BmpRead, SixteenAndThirtyTwoBitLayouts) {
 // A file header and a header of `size` bytes whose first fields are given;
 // the rest of the header is zero.
 ByteWriter LongHeaderFile(std::uint32_t size, std::uint32_t compression, const std::vector<std::uint32_t>& headerMasks,
-                     const std::vector<std::uint8_t>& pixels) {
+                          const std::vector<std::uint8_t>& pixels) {
     ByteWriter b;
     b.U8('B').U8('M').U32(std::uint32_t(14 + size + pixels.size())).U32(0).U32(14 + size);
     b.U32(size).I32(1).I32(1).U16(1).U16(32);  // 1 x 1, planes, 32 bits
@@ -461,12 +630,18 @@ TEST(BmpRead, FilesWithWrongBookkeepingFieldsOpenWithTheirPixels) {
     rle.table = {0xFF0000};
     rle.pixels = {1, 0, 0, 3, 7, 9, 200, 0, 0, 1};  // a run of red, then 3 literal indices past the table
     const Readable cases[] = {
-        {"file size field says 2 GB", with(Plain24(), [](BmpBytes& f) { f.fileSize = 0x7FFFFFFF; }), 2,
+        {"file size field says 2 GB",
+         with(Plain24(), [](BmpBytes& f) { f.fileSize = 0x7FFFFFFF; }),
+         2,
          {blue, green, red, clWhite}},
-        {"image size field larger than the file", with(Plain24(), [](BmpBytes& f) { f.imageSize = 0xFFFFFFF0; }), 2,
+        {"image size field larger than the file",
+         with(Plain24(), [](BmpBytes& f) { f.imageSize = 0xFFFFFFF0; }),
+         2,
          {blue, green, red, clWhite}},
         {"resolutions 1 and 100000 pixels per metre",
-         with(Plain24(), [](BmpBytes& f) { f.xPels = 1, f.yPels = 100000; }), 2, {blue, green, red, clWhite}},
+         with(Plain24(), [](BmpBytes& f) { f.xPels = 1, f.yPels = 100000; }),
+         2,
+         {blue, green, red, clWhite}},
         {"8 bits, indices past a 2-entry table", indexed8, 4, {clWhite, clBlack, clBlack, clBlack}},
         {"4 bits, indices past a 3-entry table", indexed4, 4, {green, clBlack, clBlack, blue}},
         {"1 bit, a 1-entry table", indexed1, 3, {blue, clBlack, blue}},
@@ -557,9 +732,7 @@ TEST(BmpRead, RunLengthCodes) {
         {"absolute run of 3 with its padding byte",
          Rle8({0, 3, 1, 2, 3, 0, 1, 1, 0, 1}),
          {K, K, K, K, K, K, K, K, R, G, B, R}},
-        {"absolute run of 4, no padding",
-         Rle8({0, 4, 3, 2, 1, 0, 0, 1}),
-         {K, K, K, K, K, K, K, K, B, G, R, K}},
+        {"absolute run of 4, no padding", Rle8({0, 4, 3, 2, 1, 0, 0, 1}), {K, K, K, K, K, K, K, K, B, G, R, K}},
         {"delta skips pixels, which stay black",
          Rle8({1, 1, 0, 2, 2, 1, 1, 3, 0, 1}),
          {K, K, K, K, K, K, K, B, R, K, K, K}},
@@ -568,10 +741,12 @@ TEST(BmpRead, RunLengthCodes) {
         {"a line end after the last row ends the picture",
          Rle8({4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 0, 0, 0xFF, 0xFF}),
          {B, B, B, B, G, G, G, G, R, R, R, R}},
-        {"delta to the top edge ends the picture", Rle8({4, 1, 0, 2, 0, 3, 9, 9}),
+        {"delta to the top edge ends the picture",
+         Rle8({4, 1, 0, 2, 0, 3, 9, 9}),
          {K, K, K, K, K, K, K, K, R, R, R, R}},
         {"RLE4 runs alternate the two nibbles", Rle4({3, 0x12, 0, 1}), {K, K, K, K, K, K, K, K, R, G, R, K}},
-        {"RLE4 run of one: the unused nibble is not an index", Rle4({1, 0x3F, 0, 1}),
+        {"RLE4 run of one: the unused nibble is not an index",
+         Rle4({1, 0x3F, 0, 1}),
          {K, K, K, K, K, K, K, K, B, K, K, K}},
         {"RLE4 absolute run of 3 nibbles, padded to a word",
          Rle4({0, 3, 0x32, 0x10, 1, 0x22, 0, 1}),

@@ -164,11 +164,11 @@ struct Bad {
 const Bad kBad[] = {
     {"badbitcount.bmp", "Bitmap image is not valid"},
     {"badheadersize.bmp", "Bitmap image is not valid"},
-    {"badpalettesize.bmp", "Stream read error"},          // ends inside the table it claims
+    {"badpalettesize.bmp", "Stream read error"},  // ends inside the table it claims
     {"badplanes.bmp", "Bitmap image is not valid"},
     {"badrle.bmp", "Bitmap image is not valid"},
     {"badwidth.bmp", "Bitmap image is not valid"},
-    {"reallybig.bmp", "Bitmap image is not valid"},       // 3,000,000 x 2,000,000
+    {"reallybig.bmp", "Bitmap image is not valid"},  // 3,000,000 x 2,000,000
     {"rletopdown.bmp", "Bitmap image is not valid"},
     {"shortfile.bmp", "Stream read error"},
 };

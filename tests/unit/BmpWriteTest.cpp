@@ -38,8 +38,9 @@ TEST(BmpWrite, InformationHeaderTableAndPaddedRowsBottomFirst) {
     DibFormat f = Format(8, {clBlack, clWhite, RGBColor(10, 20, 30)});
     f.xPelsPerMeter = 2835;
     f.yPelsPerMeter = 1417;
-    const auto b = Make(3, 2, f, {0, 1, 2,    // top row
-                                  2, 1, 0});  // bottom row
+    const auto b = Make(3, 2, f,
+                        {0, 1, 2,    // top row
+                         2, 1, 0});  // bottom row
     ByteWriter want;
     want.U8('B').U8('M').U32(74).U16(0).U16(0).U32(66);  // signature, file size, reserved, pixel offset
     want.U32(40).I32(3).I32(2).U16(1).U16(8);            // header size, width, height, planes, bits
@@ -59,10 +60,10 @@ TEST(BmpWrite, BitFieldsTopDown) {
     const auto b = Make(1, 2, f, {0xF800, 0x001F});
     ByteWriter want;
     want.U8('B').U8('M').U32(74).U32(0).U32(66);
-    want.U32(40).I32(1).I32(-2).U16(1).U16(16);       // negative height: top row first
-    want.U32(3).U32(8).I32(0).I32(0).U32(0).U32(0);   // BI_BITFIELDS
-    want.U32(0xF800).U32(0x07E0).U32(0x001F);         // red, green, blue masks
-    want.U16(0xF800).U16(0).U16(0x001F).U16(0);       // top row, then bottom, each padded
+    want.U32(40).I32(1).I32(-2).U16(1).U16(16);      // negative height: top row first
+    want.U32(3).U32(8).I32(0).I32(0).U32(0).U32(0);  // BI_BITFIELDS
+    want.U32(0xF800).U32(0x07E0).U32(0x001F);        // red, green, blue masks
+    want.U16(0xF800).U16(0).U16(0x001F).U16(0);      // top row, then bottom, each padded
     EXPECT_EQ(Write(*b), want.Get());
 }
 
@@ -84,8 +85,8 @@ TEST(BmpWrite, AnOptionalTableOfADeepBitmapIsWritten) {
     ByteWriter want;
     want.U8('B').U8('M').U32(62).U32(0).U32(58);
     want.U32(40).I32(1).I32(1).U16(1).U16(24).U32(0).U32(4).I32(0).I32(0);
-    want.U32(1).U32(0);               // one entry written
-    want.U32(0x010203);               // the entry
+    want.U32(1).U32(0);  // one entry written
+    want.U32(0x010203);  // the entry
     want.U8(0x33).U8(0x22).U8(0x11).U8(0);
     EXPECT_EQ(Write(*b), want.Get());
 }
@@ -140,10 +141,10 @@ void ExpectSamePicture(const TBitmap& a, const TBitmap& b) {
 }
 
 const char* const kGoodFiles[] = {
-    "pal1.bmp",     "pal1bg.bmp",   "pal1wb.bmp",      "pal4.bmp",         "pal4rle.bmp",  "pal8-0.bmp",
-    "pal8.bmp",     "pal8nonsquare.bmp", "pal8os2.bmp", "pal8rle.bmp",     "pal8topdown.bmp", "pal8v4.bmp",
-    "pal8v5.bmp",   "pal8w124.bmp", "pal8w125.bmp",    "pal8w126.bmp",     "rgb16-565.bmp", "rgb16-565pal.bmp",
-    "rgb16.bmp",    "rgb24.bmp",    "rgb24pal.bmp",    "rgb32.bmp",        "rgb32bf.bmp",
+    "pal1.bmp",   "pal1bg.bmp",        "pal1wb.bmp",   "pal4.bmp",     "pal4rle.bmp",     "pal8-0.bmp",
+    "pal8.bmp",   "pal8nonsquare.bmp", "pal8os2.bmp",  "pal8rle.bmp",  "pal8topdown.bmp", "pal8v4.bmp",
+    "pal8v5.bmp", "pal8w124.bmp",      "pal8w125.bmp", "pal8w126.bmp", "rgb16-565.bmp",   "rgb16-565pal.bmp",
+    "rgb16.bmp",  "rgb24.bmp",         "rgb24pal.bmp", "rgb32.bmp",    "rgb32bf.bmp",
 };
 
 TEST(BmpRoundTrip, EveryGoodSuiteFile) {
@@ -203,8 +204,8 @@ std::unique_ptr<TBitmap> RandomBitmap(const Layout& l, int w, int h, unsigned se
         for (int i = 0; i < (1 << l.bits); ++i) f.colorTable.push_back(TColor(rng() & 0xFFFFFF));
     }
     f.SetDefaultMasks();
-    const std::uint32_t used = f.bitFields ? (f.masks.red | f.masks.green | f.masks.blue)
-                               : l.bits <= 8 ? (1u << l.bits) - 1
+    const std::uint32_t used = f.bitFields    ? (f.masks.red | f.masks.green | f.masks.blue)
+                               : l.bits <= 8  ? (1u << l.bits) - 1
                                : l.bits == 16 ? 0x7FFFu
                                               : 0xFFFFFFu;
     std::vector<std::uint32_t> raw(std::size_t(w) * h);
@@ -267,7 +268,8 @@ TEST(BmpWrite, ImageMagickReadsTheSavedFilesAsWeDo) {
     TempFolder dir;
     ASSERT_FALSE(dir.Path().empty());
     std::vector<std::pair<std::string, std::unique_ptr<TBitmap>>> pictures;
-    for (const char* name : kGoodFiles) pictures.emplace_back(name, Read(ReadFileBytes(DataPath(std::string("g/") + name))));
+    for (const char* name : kGoodFiles)
+        pictures.emplace_back(name, Read(ReadFileBytes(DataPath(std::string("g/") + name))));
     for (const Layout& l : kLayouts) {
         if (l.bits == 2) continue;  // Windows CE only; ImageMagick does not read it
         // ImageMagick 6 widens channels of other widths than 5, 6 or 8 bits

@@ -76,7 +76,7 @@ TEST(LineTo, FollowsTheIntegerLine) {
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.from.X << "," << k.from.Y << " -> " << k.to.X << "," << k.to.Y);
         auto bOwner = Filled(8, 8, clWhite);
-    TBitmap& b = *bOwner;
+        TBitmap& b = *bOwner;
         b.Canvas()->MoveTo(k.from.X, k.from.Y);
         b.Canvas()->LineTo(k.to.X, k.to.Y);
         EXPECT_EQ(PixelsOf(b, clBlack), k.pixels);
@@ -92,7 +92,7 @@ TEST(LineTo, ClipsToTheBitmapExactlyWhereTheWholeLineWouldPass) {
             for (int x1 = -13; x1 <= 21; x1 += 5)
                 for (int y1 = -11; y1 <= 17; y1 += 4) {
                     auto bOwner = Filled(w, h, clWhite);
-    TBitmap& b = *bOwner;
+                    TBitmap& b = *bOwner;
                     b.Canvas()->MoveTo(x0, y0);
                     b.Canvas()->LineTo(x1, y1);
                     const LineSpan whole = LineSpan::Clip({x0, y0}, {x1, y1}, 1 << 20, 1 << 20);
@@ -116,10 +116,9 @@ TEST(LineTo, FarOutsideCoordinatesAreClippedWithoutWalkingThem) {
     };
     const Case cases[] = {
         {{-2'000'000'000, 5}, {2'000'000'000, 5}, 4'000'000'000, 2'000'000'000, 2'000'000'050},
-        {{-2'000'000'000, -2'000'000'000}, {2'000'000'000, 2'000'000'000}, 4'000'000'000, 2'000'000'000,
-         2'000'000'040},
+        {{-2'000'000'000, -2'000'000'000}, {2'000'000'000, 2'000'000'000}, 4'000'000'000, 2'000'000'000, 2'000'000'040},
         {{2'000'000'000, 7}, {-2'000'000'000, 7}, 4'000'000'000, 1'999'999'951, 2'000'000'001},
-        {{-100, -100}, {-50, 300}, 400, 0, 0},  // never inside
+        {{-100, -100}, {-50, 300}, 400, 0, 0},                          // never inside
         {{kMax, kMin}, {kMin, kMax}, std::int64_t(kMax) - kMin, 0, 0},  // as far as int goes, never inside
     };
     for (const Case& k : cases) {

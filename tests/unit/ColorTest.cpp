@@ -29,7 +29,7 @@ TEST(GrayValue, DropsTheFraction) {
     struct Case {
         int r, g, b, gray;
     };
-    const Case cases[] = {{255, 255, 254, 254}, {0, 0, 2, 0}, {10, 20, 31, 20}, {1, 1, 0, 0},
+    const Case cases[] = {{255, 255, 254, 254}, {0, 0, 2, 0},         {10, 20, 31, 20}, {1, 1, 0, 0},
                           {0, 0, 255, 85},      {255, 255, 255, 255}, {0, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.r << "," << c.g << "," << c.b);

@@ -59,12 +59,12 @@ Bytes Ico(const std::vector<Bytes>& images) {
     Append16(b, std::uint32_t(images.size()));
     std::size_t offset = ImageStart(images.size());
     for (const Bytes& image : images) {
-        b.push_back(7);    // width hint
-        b.push_back(9);    // height hint
-        b.push_back(0);    // colours
-        b.push_back(0);    // reserved
-        Append16(b, 1);    // planes
-        Append16(b, 99);   // bit count hint
+        b.push_back(7);   // width hint
+        b.push_back(9);   // height hint
+        b.push_back(0);   // colours
+        b.push_back(0);   // reserved
+        Append16(b, 1);   // planes
+        Append16(b, 99);  // bit count hint
         Append32(b, std::uint32_t(image.size()));
         Append32(b, std::uint32_t(offset));
         offset += image.size();
@@ -98,13 +98,12 @@ TEST(IconDib, OneBitUsesItsTableAndTheMaskMakesHoles) {
     d.width = 3;
     d.bitCount = 1;
     d.table = {0x0000FF, 0xFF0000};  // blue, red
-    d.pixels = {1, 0, 1,  //
+    d.pixels = {1, 0, 1,             //
                 0, 0, 1};
-    d.mask = {false, true, false,  //
+    d.mask = {false, true,  false,  //
               false, false, true};
-    EXPECT_EQ(Shown(Ico({d.Build()})),
-              (std::vector<std::uint32_t>{0xFFFF0000, 0, 0xFFFF0000,  //
-                                          0xFF0000FF, 0xFF0000FF, 0}));
+    EXPECT_EQ(Shown(Ico({d.Build()})), (std::vector<std::uint32_t>{0xFFFF0000, 0, 0xFFFF0000,  //
+                                                                   0xFF0000FF, 0xFF0000FF, 0}));
 }
 
 TEST(IconDib, FourAndEightBitsReadIndicesHighNibbleFirst) {
@@ -137,7 +136,7 @@ TEST(IconDib, TwentyFourBitRowsArePaddedAndBottomFirst) {
                 0x0A0B0C, 0x0D0E0F, 0x101112};
     d.mask = {false, false, false, true, false, false};
     EXPECT_EQ(Shown(Ico({d.Build()})), (std::vector<std::uint32_t>{0xFF010203, 0xFF040506, 0xFF070809,  //
-                                                                  0, 0xFF0D0E0F, 0xFF101112}));
+                                                                   0, 0xFF0D0E0F, 0xFF101112}));
 }
 
 TEST(IconDib, ThirtyTwoBitsUseAlphaAndIgnoreTheMask) {
@@ -237,9 +236,13 @@ TEST(IconChoice, TheLargestThenDeepestThenFirstImage) {
     };
     const Bytes bigPng = WritePng(8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 0xFF));
     const Case cases[] = {
-        {"largest wins over deeper", {Solid(2, 32, 0x111111), Solid(4, 4, 0x222222), Solid(3, 32, 0x333333)}, 4,
+        {"largest wins over deeper",
+         {Solid(2, 32, 0x111111), Solid(4, 4, 0x222222), Solid(3, 32, 0x333333)},
+         4,
          0xFF222222},
-        {"deepest of the largest", {Solid(4, 4, 0x111111), Solid(4, 24, 0x222222), Solid(4, 8, 0x333333)}, 4,
+        {"deepest of the largest",
+         {Solid(4, 4, 0x111111), Solid(4, 24, 0x222222), Solid(4, 8, 0x333333)},
+         4,
          0xFF222222},
         {"first of equals", {Solid(4, 8, 0x111111), Solid(4, 8, 0x222222)}, 4, 0xFF111111},
         {"a PNG image counts by its own size", {Solid(4, 32, 0x111111), bigPng}, 8, 0xFFFFFFFF},
@@ -379,27 +382,33 @@ TEST(IconRefusal, DamagedPngImages) {
         {"cut inside the image data", [=](Bytes& b) { b.resize(idat + 10); }},
         {"image data CRC wrong", [=](Bytes& b) { b[idat + 9] ^= 0x55; }},
         {"header CRC wrong", [](Bytes& b) { b[ihdr + 21] ^= 1; }},
-        {"compressed data broken", [=](Bytes& b) {
+        {"compressed data broken",
+         [=](Bytes& b) {
              b[idat + 8] = 0xFF;  // not a zlib stream header
              fixCrc(b, idat);
          }},
-        {"first chunk not IHDR", [=](Bytes& b) {
+        {"first chunk not IHDR",
+         [=](Bytes& b) {
              b[ihdr + 4] = 'X';
              fixCrc(b, ihdr);
          }},
-        {"width over 1024", [=](Bytes& b) {
+        {"width over 1024",
+         [=](Bytes& b) {
              setBigEndian(b, ihdr + 8, 1025);
              fixCrc(b, ihdr);
          }},
-        {"width 469762080", [=](Bytes& b) {
+        {"width 469762080",
+         [=](Bytes& b) {
              setBigEndian(b, ihdr + 8, 469762080);
              fixCrc(b, ihdr);
          }},
-        {"height 0", [=](Bytes& b) {
+        {"height 0",
+         [=](Bytes& b) {
              setBigEndian(b, ihdr + 12, 0);
              fixCrc(b, ihdr);
          }},
-        {"colour type 5", [=](Bytes& b) {
+        {"colour type 5",
+         [=](Bytes& b) {
              b[ihdr + 17] = 5;
              fixCrc(b, ihdr);
          }},

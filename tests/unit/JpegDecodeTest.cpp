@@ -39,9 +39,18 @@ std::unique_ptr<TJPEGImage> LoadJpegBytes(const Bytes& bytes) {
 // (the reference for the CMYK file is djpeg's plain CMYK to RGB conversion).
 // Damaged and truncated files decode as far as libjpeg gets, like djpeg.
 TEST(JpegDecode, ColourFilesMatchDjpegExactly) {
-    const char* files[] = {"app13-multiple",  "hopper",          "hopper_16bit_qtables", "iptc",
-                           "jpeg_ff00_header", "orientation_rectangle", "pil_sample_cmyk", "pil_sample_rgb",
-                           "testimgari",      "testimgint",      "testimgp",             "testorig",
+    const char* files[] = {"app13-multiple",
+                           "hopper",
+                           "hopper_16bit_qtables",
+                           "iptc",
+                           "jpeg_ff00_header",
+                           "orientation_rectangle",
+                           "pil_sample_cmyk",
+                           "pil_sample_rgb",
+                           "testimgari",
+                           "testimgint",
+                           "testimgp",
+                           "testorig",
                            "truncated_jpeg"};
     for (const char* name : files) {
         SCOPED_TRACE(name);
@@ -132,7 +141,8 @@ TEST(JpegDecode, GrayscaleBitmapHasTheEvenlySpacedLevels) {
     TJPEGImage& jpeg = *owned;
     TBitmap bitmap;
     bitmap.Assign(jpeg);
-    const std::set<int> missing = {6, 19, 32, 45, 57, 70, 83, 96, 108, 121, 134, 147, 159, 172, 185, 198, 210, 223, 236, 249};
+    const std::set<int> missing = {6,   19,  32,  45,  57,  70,  83,  96,  108, 121,
+                                   134, 147, 159, 172, 185, 198, 210, 223, 236, 249};
     std::set<int> levels;
     for (TColor c : bitmap.Format().colorTable) {
         EXPECT_TRUE(RedOf(c) == GreenOf(c) && GreenOf(c) == BlueOf(c));
@@ -161,7 +171,8 @@ TEST(JpegDecode, BitmapOutlivesTheJpegImage) {
         bitmap.Assign(jpeg);
     }
     const Ppm ref = ReadPpm(DataPath("ref/hopper.ppm"));
-    EXPECT_EQ(bitmap.GetPixel(5, 7), RGBColor(ref.rgb[(7 * 128 + 5) * 3], ref.rgb[(7 * 128 + 5) * 3 + 1], ref.rgb[(7 * 128 + 5) * 3 + 2]));
+    EXPECT_EQ(bitmap.GetPixel(5, 7),
+              RGBColor(ref.rgb[(7 * 128 + 5) * 3], ref.rgb[(7 * 128 + 5) * 3 + 1], ref.rgb[(7 * 128 + 5) * 3 + 2]));
 }
 
 TEST(JpegDecode, AssigningTellsTheBitmapsOwner) {
@@ -198,7 +209,8 @@ TEST(JpegDecode, PaintShowsTheDecodedPixels) {
         expected.Paint(TRect{0, 0, w, h}, ArgbTarget{want.data(), w});
 
         // Row by row, as a canvas draws it.
-        for (int y = 0; y < h; ++y) jpeg.Paint(TRect{0, y, w, y + 1}, ArgbTarget{got.data() + std::size_t(y) * std::size_t(w), w});
+        for (int y = 0; y < h; ++y)
+            jpeg.Paint(TRect{0, y, w, y + 1}, ArgbTarget{got.data() + std::size_t(y) * std::size_t(w), w});
         EXPECT_TRUE(want == got);
 
         TBitmap after;

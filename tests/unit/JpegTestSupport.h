@@ -93,7 +93,8 @@ inline IndexedBmp ReadIndexedBmp(const std::string& path) {
     if (f.size() < pixelOffset + stride * std::size_t(height)) throw std::runtime_error("short BMP: " + path);
     for (int y = 0; y < height; ++y) {
         const std::size_t row = pixelOffset + stride * std::size_t(height - 1 - y);
-        bmp.indices.insert(bmp.indices.end(), f.begin() + std::ptrdiff_t(row), f.begin() + std::ptrdiff_t(row + std::size_t(width)));
+        bmp.indices.insert(bmp.indices.end(), f.begin() + std::ptrdiff_t(row),
+                           f.begin() + std::ptrdiff_t(row + std::size_t(width)));
     }
     return bmp;
 }
@@ -155,7 +156,8 @@ inline std::vector<std::size_t> FindMarkers(const Bytes& j, std::uint8_t code) {
         if (m == 0xDA) {
             // Entropy-coded data runs to the next marker that is neither a
             // stuffed zero nor a restart marker.
-            while (next + 1 < j.size() && !(j[next] == 0xFF && j[next + 1] != 0 && (j[next + 1] < 0xD0 || j[next + 1] > 0xD7)))
+            while (next + 1 < j.size() &&
+                   !(j[next] == 0xFF && j[next + 1] != 0 && (j[next + 1] < 0xD0 || j[next + 1] > 0xD7)))
                 ++next;
         }
         pos = next;
@@ -185,7 +187,8 @@ inline Bytes WithExtraScans(const Bytes& j, int copies) {
         throw std::runtime_error("not a complete JPEG");
     const std::size_t begin = scans.back(), end = j.size() - 2;
     Bytes out(j.begin(), j.begin() + std::ptrdiff_t(end));
-    for (int i = 0; i < copies; ++i) out.insert(out.end(), j.begin() + std::ptrdiff_t(begin), j.begin() + std::ptrdiff_t(end));
+    for (int i = 0; i < copies; ++i)
+        out.insert(out.end(), j.begin() + std::ptrdiff_t(begin), j.begin() + std::ptrdiff_t(end));
     out.push_back(0xFF);
     out.push_back(0xD9);
     return out;

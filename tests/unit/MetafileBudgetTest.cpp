@@ -22,8 +22,17 @@ namespace {
 
 // EMF records used below ([MS-EMF] 2.1.1).
 enum : std::uint32_t {
-    kSetBkMode = 18, kMoveToEx = 27, kSetWorldTransform = 35, kLineTo = 54, kBeginPath = 59, kEndPath = 60,
-    kStrokePath = 64, kWidenPath = 66, kExtSelectClipRgn = 75, kPolyline16 = 87, kExtCreatePen = 95,
+    kSetBkMode = 18,
+    kMoveToEx = 27,
+    kSetWorldTransform = 35,
+    kLineTo = 54,
+    kBeginPath = 59,
+    kEndPath = 60,
+    kStrokePath = 64,
+    kWidenPath = 66,
+    kExtSelectClipRgn = 75,
+    kPolyline16 = 87,
+    kExtCreatePen = 95,
     kPolyTextOutW = 97,
 };
 constexpr std::int32_t kGeometricMiter = 0x10000 | 0x2000, kGeometricUserStyle = 0x10000 | 7;
@@ -96,7 +105,8 @@ Bytes RleStretchDib(std::int32_t side, std::uint32_t rop) {
     for (std::uint32_t v : {1u, 2u, 0u, 0u, 0u, 0u}) Append32(dib, v);  // BI_RLE8, 2 bytes of bits
     dib.push_back(0);
     dib.push_back(1);
-    return EmfRecord(kStretchDIBits, {0, 0, 0, 0, 0, 0, 0, 0, side, side, 80, 40, 120, 2, 0, std::int32_t(rop), 96, 96}, dib);
+    return EmfRecord(kStretchDIBits, {0, 0, 0, 0, 0, 0, 0, 0, side, side, 80, 40, 120, 2, 0, std::int32_t(rop), 96, 96},
+                     dib);
 }
 
 Bytes WmfRleStretchDib(std::int16_t side, std::uint32_t rop) {
@@ -165,7 +175,8 @@ TEST(MetafileBudget, DashesTooFineToCountAreDrawnSolid) {
 TEST(MetafileBudget, AWidePenIsChargedForTheAreaItsWidthCovers) {
     // A pen far wider than the picture, dragged over a pixel 200 times:
     // every stroke covers the whole picture.
-    std::vector<Bytes> records = {EmfRecord(kCreatePen, {1, 0, 16384, 0, 0}), Select(1), EmfRecord(kMoveToEx, {48, 48})};
+    std::vector<Bytes> records = {EmfRecord(kCreatePen, {1, 0, 16384, 0, 0}), Select(1),
+                                  EmfRecord(kMoveToEx, {48, 48})};
     for (int i = 0; i < 200; ++i) records.push_back(EmfRecord(kLineTo, {49 - i % 2, 48}));
     const Rendered r = Render(MakeEmf(records));
     EXPECT_GE(r.report.charged.pixels, 200.0 * 96 * 96);
@@ -264,8 +275,8 @@ TEST(MetafileBudget, WhenTheBudgetIsSpentTheRestIsSkippedAndWhatWasDrawnStays) {
     std::vector<Bytes> records = {RedBrush(1), Select(1), NullPen(2), Select(2), Rect(0, 0, 100, 100)};
     std::vector<Bytes> fills(600, Rect(0, 500, 1000, 1000));
     const Bytes last = Rect(800, 100, 900, 200);
-    const Rendered small = Render(MakeEmf({records[0], records[1], records[2], records[3], records[4], last}, kFrame,
-                                          kFrame));
+    const Rendered small =
+        Render(MakeEmf({records[0], records[1], records[2], records[3], records[4], last}, kFrame, kFrame));
     EXPECT_FALSE(small.report.budgetSpent);
     EXPECT_EQ(Pixel(small.image, 850, 150), kRed);
 
@@ -279,13 +290,12 @@ TEST(MetafileBudget, WhenTheBudgetIsSpentTheRestIsSkippedAndWhatWasDrawnStays) {
 }
 
 TEST(MetafileBudget, WindowsMetafilesTakeTheLowestFreeObjectSlot) {
-    const Bytes pen = WmfRecord(0x02FA, {0, 1, 0, 0, 0});             // CREATEPENINDIRECT
+    const Bytes pen = WmfRecord(0x02FA, {0, 1, 0, 0, 0});              // CREATEPENINDIRECT
     const Bytes redBrush = WmfRecord(0x02FC, {0, 0x00FF, 0x0000, 0});  // CREATEBRUSHINDIRECT solid red
     const Bytes nullPen = WmfRecord(0x02FA, {5, 0, 0, 0, 0});
     // Slots 0 to 2 taken, 1 freed: the brush goes to 1, the null pen to 3.
-    const Rendered r = Render(MakeWmf({pen, pen, pen, WmfRecord(0x01F0, {1}), redBrush, nullPen,
-                                       WmfRecord(0x012D, {1}), WmfRecord(0x012D, {3}),
-                                       WmfRecord(0x041B, {50, 50, 10, 10})}));
+    const Rendered r = Render(MakeWmf({pen, pen, pen, WmfRecord(0x01F0, {1}), redBrush, nullPen, WmfRecord(0x012D, {1}),
+                                       WmfRecord(0x012D, {3}), WmfRecord(0x041B, {50, 50, 10, 10})}));
     EXPECT_EQ(Pixel(r.image, 30, 30), kRed);
     EXPECT_EQ(Pixel(r.image, 10, 30), kRed);  // no pen on the edge
 }

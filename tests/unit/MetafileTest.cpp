@@ -207,15 +207,15 @@ TEST_F(MetafileDrawing, StartsWithAWhiteBrushAndABlackPenOnATransparentPicture) 
 TEST_F(MetafileDrawing, PlaysEnhancedRecords) {
     // 2 x 2 pixels, 24 bits, bottom-up: bottom row red, green; top row blue, white.
     BmpBytes bitmap;
-    bitmap.pixels = {0, 0, 255, 0, 255, 0, 0, 0,         // bottom: red, green, padding
-                     255, 0, 0, 255, 255, 255, 0, 0};  // top: blue, white, padding
+    bitmap.pixels = {0,   0, 255, 0,   255, 0,   0, 0,   // bottom: red, green, padding
+                     255, 0, 0,   255, 255, 255, 0, 0};  // top: blue, white, padding
     const Bytes dib = bitmap.Dib();
     const std::size_t bitsAt = dib.size() - bitmap.pixels.size();
     // EMR_STRETCHDIBITS: bounds, dest x y, src x y cx cy, offBmi cbBmi offBits cbBits, usage, rop, dest cx cy.
     const std::int32_t dibAt = 80;
-    const Bytes stretch = EmfRecord(kStretchDIBits, {0, 0, 0, 0, 16, 16, 0, 0, 2, 2, dibAt, 40, dibAt + std::int32_t(bitsAt), 16,
-                                                     0, 0x00CC0020, 64, 64},
-                                    dib);
+    const Bytes stretch = EmfRecord(
+        kStretchDIBits,
+        {0, 0, 0, 0, 16, 16, 0, 0, 2, 2, dibAt, 40, dibAt + std::int32_t(bitsAt), 16, 0, 0x00CC0020, 64, 64}, dib);
     // EMR_POLYPOLYGON16 claiming more points than it holds: skipped.
     const Bytes lying = EmfRecord(kPolyPolygon16, {0, 0, 96, 96, 1, 1000, 1000, 0x00000000, 0x00600060});
 
@@ -225,9 +225,11 @@ TEST_F(MetafileDrawing, PlaysEnhancedRecords) {
         std::vector<std::pair<QPoint, std::uint32_t>> expect;
     };
     const Case cases[] = {
-        {"selected brush and null pen", {RedBrush(1), Select(1), NullPen(2), Select(2), Rect(10, 10, 50, 50)},
+        {"selected brush and null pen",
+         {RedBrush(1), Select(1), NullPen(2), Select(2), Rect(10, 10, 50, 50)},
          {{{10, 30}, kRed}, {{30, 30}, kRed}, {{60, 30}, kTransparent}}},
-        {"stock black brush", {EmfRecord(kSelectObject, {std::int32_t(0x80000004)}), Rect(10, 10, 50, 50)},
+        {"stock black brush",
+         {EmfRecord(kSelectObject, {std::int32_t(0x80000004)}), Rect(10, 10, 50, 50)},
          {{{30, 30}, kBlack}}},
         {"anisotropic window onto viewport",
          {EmfRecord(kSetMapMode, {8}), EmfRecord(kSetWindowExt, {10, 10}), EmfRecord(kSetViewportExt, {96, 96}),
@@ -237,15 +239,18 @@ TEST_F(MetafileDrawing, PlaysEnhancedRecords) {
          {EmfRecord(kModifyWorldTransform, {0x40000000, 0, 0, 0x40000000, 0, 0, 4}), RedBrush(1), Select(1), NullPen(2),
           Select(2), Rect(10, 10, 20, 20)},
          {{{35, 35}, kRed}, {{15, 15}, kTransparent}, {{45, 45}, kTransparent}}},
-        {"clip rectangle", {EmfRecord(kIntersectClipRect, {0, 0, 48, 96}), NullPen(2), Select(2), Rect(0, 0, 96, 96)},
+        {"clip rectangle",
+         {EmfRecord(kIntersectClipRect, {0, 0, 48, 96}), NullPen(2), Select(2), Rect(0, 0, 96, 96)},
          {{{20, 50}, kWhite}, {{70, 50}, kTransparent}}},
         {"restored state drops the selected brush",
          {EmfRecord(kSaveDC, {}), RedBrush(1), Select(1), EmfRecord(kRestoreDC, {-1}), NullPen(2), Select(2),
           Rect(0, 0, 96, 96)},
          {{{50, 50}, kWhite}}},
-        {"stretched bottom-up DIB", {stretch},
+        {"stretched bottom-up DIB",
+         {stretch},
          {{{20, 20}, kBlue}, {{60, 20}, kWhite}, {{20, 60}, kRed}, {{60, 60}, kGreen}, {{90, 90}, kTransparent}}},
-        {"record with a count past its end", {lying, RedBrush(1), Select(1), Rect(40, 40, 60, 60)},
+        {"record with a count past its end",
+         {lying, RedBrush(1), Select(1), Rect(40, 40, 60, 60)},
          {{{10, 10}, kTransparent}, {{50, 50}, kRed}}},
         // A clip band turned 30 degrees and 600000 pixels long (fuzzer find:
         // Qt's polygon regions leak on corners that far out).
@@ -276,15 +281,18 @@ TEST_F(MetafileDrawing, PlaysWindowsRecords) {
         std::vector<std::pair<QPoint, std::uint32_t>> expect;
     };
     const Case cases[] = {
-        {"polygon with selected objects", {redBrush, nullPen, selectFirst, selectSecond, triangle},
+        {"polygon with selected objects",
+         {redBrush, nullPen, selectFirst, selectSecond, triangle},
          {{{20, 20}, kRed}, {{70, 70}, kTransparent}}},
         {"window flipped upside down",
          {WmfRecord(0x0103, {8}), WmfRecord(0x020B, {96, 0}), WmfRecord(0x020C, {-96, 96}), redBrush, nullPen,
           selectFirst, selectSecond, triangle},
          {{{20, 75}, kRed}, {{20, 20}, kTransparent}}},
-        {"deleted object is not selected", {redBrush, WmfRecord(0x01F0, {0}), selectFirst, triangle},
+        {"deleted object is not selected",
+         {redBrush, WmfRecord(0x01F0, {0}), selectFirst, triangle},
          {{{20, 20}, kWhite}}},
-        {"polygon count past the record", {redBrush, selectFirst, WmfRecord(0x0324, {400, 10, 10, 80, 10})},
+        {"polygon count past the record",
+         {redBrush, selectFirst, WmfRecord(0x0324, {400, 10, 10, 80, 10})},
          {{{20, 20}, kTransparent}}},
     };
     for (const Case& c : cases) {

@@ -28,7 +28,6 @@
 
 namespace metafile_tests {
 
-
 using Bytes = std::vector<std::uint8_t>;
 
 inline const std::string kData = TestDataPath("metafile/");
@@ -44,7 +43,6 @@ inline void EnsureGuiApplication() {
     static QGuiApplication* app = new QGuiApplication(argc, argv);
     (void)app;
 }
-
 
 // ---- Enhanced metafiles built by hand ------------------------------------
 
@@ -65,10 +63,11 @@ inline constexpr std::size_t kEmfHeader = 88;
 // An enhanced metafile whose device has 96 pixels per inch and whose frame
 // is one inch square, so the picture is 96 x 96 and logical units (MM_TEXT)
 // are the picture's pixels.
-inline Bytes MakeEmf(const std::vector<Bytes>& records, std::int32_t frameRight = 2540, std::int32_t frameBottom = 2540) {
+inline Bytes MakeEmf(const std::vector<Bytes>& records, std::int32_t frameRight = 2540,
+                     std::int32_t frameBottom = 2540) {
     Bytes b;
-    Append32(b, 1);           // EMR_HEADER
-    Append32(b, kEmfHeader);  // record size
+    Append32(b, 1);                              // EMR_HEADER
+    Append32(b, kEmfHeader);                     // record size
     for (int i = 0; i < 4; ++i) Append32(b, 0);  // rclBounds
     Append32(b, 0);
     Append32(b, 0);
@@ -80,9 +79,9 @@ inline Bytes MakeEmf(const std::vector<Bytes>& records, std::int32_t frameRight 
     Append32(b, std::uint32_t(records.size() + 2));
     Append16(b, 16);  // nHandles
     Append16(b, 0);
-    Append32(b, 0);  // nDescription
-    Append32(b, 0);  // offDescription
-    Append32(b, 0);  // nPalEntries
+    Append32(b, 0);    // nDescription
+    Append32(b, 0);    // offDescription
+    Append32(b, 0);    // nPalEntries
     Append32(b, 960);  // szlDevice: 960 pixels ...
     Append32(b, 960);
     Append32(b, 254);  // ... over 254 mm
@@ -116,7 +115,7 @@ inline void FixChecksum(Bytes& b) {
 // A placeable metafile with a 96 x 96 bounding box at 96 units per inch:
 // again a 96 x 96 picture whose logical units are its pixels.
 inline Bytes MakeWmf(const std::vector<Bytes>& records, std::int16_t right = 96, std::int16_t bottom = 96,
-              std::uint16_t inch = 96) {
+                     std::uint16_t inch = 96) {
     Bytes b;
     Append32(b, 0x9AC6CDD7);
     Append16(b, 0);  // hmf
@@ -162,7 +161,7 @@ inline QImage PaintAll(const TMetafile& m) {
 inline std::uint32_t Pixel(const QImage& image, int x, int y) { return image.pixel(x, y); }
 
 inline constexpr std::uint32_t kTransparent = 0x00000000, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000, kRed = 0xFFFF0000,
-                        kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+                               kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
 // Mean absolute difference per channel (0..255) of two pictures shown on
 // white, as a person sees them.
@@ -197,15 +196,28 @@ inline void ExpectInvalid(const Bytes& bytes) {
 
 // EMF records used below.
 enum : std::uint32_t {
-    kRectangle = 43, kSelectObject = 37, kCreateBrush = 39, kCreatePen = 38, kSetMapMode = 17,
-    kSetWindowExt = 9, kSetViewportExt = 11, kModifyWorldTransform = 36, kIntersectClipRect = 30, kSaveDC = 33,
-    kRestoreDC = 34, kStretchDIBits = 81, kPolyPolygon16 = 91, kExtCreateFontW = 82, kExtTextOutW = 84,
+    kRectangle = 43,
+    kSelectObject = 37,
+    kCreateBrush = 39,
+    kCreatePen = 38,
+    kSetMapMode = 17,
+    kSetWindowExt = 9,
+    kSetViewportExt = 11,
+    kModifyWorldTransform = 36,
+    kIntersectClipRect = 30,
+    kSaveDC = 33,
+    kRestoreDC = 34,
+    kStretchDIBits = 81,
+    kPolyPolygon16 = 91,
+    kExtCreateFontW = 82,
+    kExtTextOutW = 84,
 };
 
 inline Bytes RedBrush(std::int32_t slot) { return EmfRecord(kCreateBrush, {slot, 0, 0x0000FF, 0}); }
 inline Bytes NullPen(std::int32_t slot) { return EmfRecord(kCreatePen, {slot, 5, 0, 0, 0}); }
 inline Bytes Select(std::int32_t slot) { return EmfRecord(kSelectObject, {slot}); }
-inline Bytes Rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) { return EmfRecord(kRectangle, {l, t, r, b}); }
-
+inline Bytes Rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+    return EmfRecord(kRectangle, {l, t, r, b});
+}
 
 }  // namespace metafile_tests

@@ -238,7 +238,8 @@ void ReadBmpFile(const std::string& name, TBitmap& out) {
                     {loaded.ScanLine(0), std::size_t(plan.stride * std::uint64_t(plan.height - 1) + plan.rowBytes)});
             } else {
                 rows.reserve(std::size_t(plan.height));
-                for (int y = plan.height - 1; y >= 0; --y) rows.push_back({loaded.ScanLine(y), std::size_t(plan.stride)});
+                for (int y = plan.height - 1; y >= 0; --y)
+                    rows.push_back({loaded.ScanLine(y), std::size_t(plan.stride)});
                 rows.back().iov_len = std::size_t(plan.rowBytes);  // the last row's padding may be missing
             }
             ReadPieces(file.get(), plan.pixelOffset, rows);

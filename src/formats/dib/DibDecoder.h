@@ -74,7 +74,7 @@ struct DibRules {
     bool planesMustBeOne = false;
     // Masks must be single runs of bits inside the pixel, none overlapping.
     bool checkMasks = false;
-    bool topDownRows = false;  // a negative height (rows top first)
+    bool topDownRows = false;              // a negative height (rows top first)
     std::uint64_t uncompressedDepths = 0;  // bit counts without compression
     std::uint64_t coreDepths = 0;          // bit counts under the 12-byte header
     bool runLength = false;                // RLE8 at 8 bits, RLE4 at 4, rows bottom first

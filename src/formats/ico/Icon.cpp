@@ -65,7 +65,7 @@ struct IconImage {
     bool png = false;
     int width = 0;
     int height = 0;
-    int depth = 0;  // bits per pixel
+    int depth = 0;          // bits per pixel
     dib::DibHeader header;  // of a DIB image
 };
 
@@ -257,7 +257,7 @@ public:
         state_.data = bytes.data();
         state_.size = bytes.size();
         state_.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngIgnoreWarning, nullptr,
-                                               PngAllocate, PngFree);
+                                              PngAllocate, PngFree);
         if (state_.png) state_.info = png_create_info_struct(state_.png);
     }
     ~PngReader() { png_destroy_read_struct(&state_.png, &state_.info, nullptr); }
@@ -267,8 +267,8 @@ public:
     std::vector<std::uint32_t> Decode(const IconImage& e) {
         if (!state_.png || !state_.info) throw EOutOfResources("Not enough memory to read the icon");
         if (!PngReadHeader(&state_)) Invalid();
-        if (state_.width != png_uint_32(e.width) || state_.height != png_uint_32(e.height) ||
-            state_.channels != 4 || state_.bitDepth != 8 || state_.rowBytes != std::size_t(e.width) * 4)
+        if (state_.width != png_uint_32(e.width) || state_.height != png_uint_32(e.height) || state_.channels != 4 ||
+            state_.bitDepth != 8 || state_.rowBytes != std::size_t(e.width) * 4)
             Invalid();
         const auto w = std::size_t(e.width);
         const auto h = std::size_t(e.height);

@@ -128,8 +128,16 @@ void StretchDib(Canvas& c, Bytes r, bool stretch) {
 void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
     const std::size_t size = r.size();
     switch (type) {
-        case kPolyBezier: case kPolygon: case kPolyline: case kPolyBezierTo: case kPolylineTo:
-        case kPolyBezier16: case kPolygon16: case kPolyline16: case kPolyBezierTo16: case kPolylineTo16: {
+        case kPolyBezier:
+        case kPolygon:
+        case kPolyline:
+        case kPolyBezierTo:
+        case kPolylineTo:
+        case kPolyBezier16:
+        case kPolygon16:
+        case kPolyline16:
+        case kPolyBezierTo16:
+        case kPolylineTo16: {
             const bool wide = type < kPolyBezier16;
             const std::uint32_t count = U32(r, 24);
             if (size < 28 || !Fits(r, 28, count, wide ? 8 : 4) || !c.AffordPoints(count)) return;
@@ -142,7 +150,10 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
                 default: return c.PolylineTo(p);
             }
         }
-        case kPolyPolyline: case kPolyPolygon: case kPolyPolyline16: case kPolyPolygon16: {
+        case kPolyPolyline:
+        case kPolyPolygon:
+        case kPolyPolyline16:
+        case kPolyPolygon16: {
             const bool wide = type == kPolyPolyline || type == kPolyPolygon;
             const std::uint32_t polygons = U32(r, 24), total = U32(r, 28);
             if (size < 32 || !Fits(r, 32, polygons, 4)) return;
@@ -156,17 +167,26 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
             if (type == kPolyPolyline || type == kPolyPolyline16) return c.PolyPolyline(p, counts);
             return c.PolyPolygon(p, counts);
         }
-        case kPolyDraw: case kPolyDraw16: {
+        case kPolyDraw:
+        case kPolyDraw16: {
             const bool wide = type == kPolyDraw;
             const std::uint32_t count = U32(r, 24);
             if (size < 28 || !Fits(r, 28, count, wide ? 9 : 5) || !c.AffordPoints(count)) return;
             const std::vector<QPointF> p = Points(r, 28, count, wide);
             return c.PolyDraw(p, r.subspan(28 + std::size_t(count) * (wide ? 8 : 4), count));
         }
-        case kSetWindowExtEx: if (size >= 16) c.SetWindowExt(Point(r, 8)); return;
-        case kSetWindowOrgEx: if (size >= 16) c.SetWindowOrg(Point(r, 8)); return;
-        case kSetViewportExtEx: if (size >= 16) c.SetViewportExt(Point(r, 8)); return;
-        case kSetViewportOrgEx: if (size >= 16) c.SetViewportOrg(Point(r, 8)); return;
+        case kSetWindowExtEx:
+            if (size >= 16) c.SetWindowExt(Point(r, 8));
+            return;
+        case kSetWindowOrgEx:
+            if (size >= 16) c.SetWindowOrg(Point(r, 8));
+            return;
+        case kSetViewportExtEx:
+            if (size >= 16) c.SetViewportExt(Point(r, 8));
+            return;
+        case kSetViewportOrgEx:
+            if (size >= 16) c.SetViewportOrg(Point(r, 8));
+            return;
         case kScaleViewportExtEx:
         case kScaleWindowExtEx: {
             if (size < 24) return;
@@ -174,30 +194,66 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
             if (type == kScaleWindowExtEx) return c.ScaleWindowExt(xNum, xDen, yNum, yDen);
             return c.ScaleViewportExt(xNum, xDen, yNum, yDen);
         }
-        case kSetPixelV: if (size >= 20) c.SetPixel(Point(r, 8), ColorRef(U32(r, 16))); return;
-        case kSetMapMode: if (size >= 12) c.SetMapMode(I32(r, 8)); return;
-        case kSetBkMode: if (size >= 12) c.SetBkMode(I32(r, 8)); return;
-        case kSetPolyFillMode: if (size >= 12) c.SetPolyFillMode(I32(r, 8)); return;
-        case kSetRop2: if (size >= 12) c.SetRop2(I32(r, 8)); return;
-        case kSetStretchBltMode: if (size >= 12) c.SetStretchMode(I32(r, 8)); return;
-        case kSetTextAlign: if (size >= 12) c.SetTextAlign(U32(r, 8)); return;
-        case kSetTextColor: if (size >= 12) c.SetTextColor(ColorRef(U32(r, 8))); return;
-        case kSetBkColor: if (size >= 12) c.SetBkColor(ColorRef(U32(r, 8))); return;
-        case kOffsetClipRgn: if (size >= 16) c.OffsetClip(Point(r, 8)); return;
-        case kMoveToEx: if (size >= 16) c.MoveTo(Point(r, 8)); return;
-        case kLineTo: if (size >= 16) c.LineTo(Point(r, 8)); return;
-        case kExcludeClipRect: if (size >= 24) c.ExcludeClipRect(Box(r, 8)); return;
-        case kIntersectClipRect: if (size >= 24) c.IntersectClipRect(Box(r, 8)); return;
+        case kSetPixelV:
+            if (size >= 20) c.SetPixel(Point(r, 8), ColorRef(U32(r, 16)));
+            return;
+        case kSetMapMode:
+            if (size >= 12) c.SetMapMode(I32(r, 8));
+            return;
+        case kSetBkMode:
+            if (size >= 12) c.SetBkMode(I32(r, 8));
+            return;
+        case kSetPolyFillMode:
+            if (size >= 12) c.SetPolyFillMode(I32(r, 8));
+            return;
+        case kSetRop2:
+            if (size >= 12) c.SetRop2(I32(r, 8));
+            return;
+        case kSetStretchBltMode:
+            if (size >= 12) c.SetStretchMode(I32(r, 8));
+            return;
+        case kSetTextAlign:
+            if (size >= 12) c.SetTextAlign(U32(r, 8));
+            return;
+        case kSetTextColor:
+            if (size >= 12) c.SetTextColor(ColorRef(U32(r, 8)));
+            return;
+        case kSetBkColor:
+            if (size >= 12) c.SetBkColor(ColorRef(U32(r, 8)));
+            return;
+        case kOffsetClipRgn:
+            if (size >= 16) c.OffsetClip(Point(r, 8));
+            return;
+        case kMoveToEx:
+            if (size >= 16) c.MoveTo(Point(r, 8));
+            return;
+        case kLineTo:
+            if (size >= 16) c.LineTo(Point(r, 8));
+            return;
+        case kExcludeClipRect:
+            if (size >= 24) c.ExcludeClipRect(Box(r, 8));
+            return;
+        case kIntersectClipRect:
+            if (size >= 24) c.IntersectClipRect(Box(r, 8));
+            return;
         case kSaveDC: return c.SaveDC();
-        case kRestoreDC: if (size >= 12) c.RestoreDC(I32(r, 8)); return;
-        case kSetWorldTransform: if (size >= 32) c.SetWorldTransform(XForm(r, 8)); return;
-        case kModifyWorldTransform: if (size >= 36) c.ModifyWorldTransform(XForm(r, 8), U32(r, 32)); return;
+        case kRestoreDC:
+            if (size >= 12) c.RestoreDC(I32(r, 8));
+            return;
+        case kSetWorldTransform:
+            if (size >= 32) c.SetWorldTransform(XForm(r, 8));
+            return;
+        case kModifyWorldTransform:
+            if (size >= 36) c.ModifyWorldTransform(XForm(r, 8), U32(r, 32));
+            return;
         case kSelectObject: {
             if (size < 12) return;
             const std::uint32_t ih = U32(r, 8);
             return (ih & stock::kHighBit) ? c.SelectStock(ih) : c.Select(ih);
         }
-        case kDeleteObject: if (size >= 12) c.Delete(U32(r, 8)); return;
+        case kDeleteObject:
+            if (size >= 12) c.Delete(U32(r, 8));
+            return;
         case kCreatePen: {
             if (size < 28) return;
             Pen pen;
@@ -238,15 +294,28 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
             brush.color = Qt::black;
             return c.StorePatternBrush(U32(r, 8), brush, Bitmap(r, 16));
         }
-        case kCreatePalette: if (size >= 12) c.Store(U32(r, 8), Placeholder{}); return;
-        case kExtCreateFontIndirectW: if (size >= 12 + 28) c.Store(U32(r, 8), ReadFont(r, 12)); return;
+        case kCreatePalette:
+            if (size >= 12) c.Store(U32(r, 8), Placeholder{});
+            return;
+        case kExtCreateFontIndirectW:
+            if (size >= 12 + 28) c.Store(U32(r, 8), ReadFont(r, 12));
+            return;
         case kAngleArc:
             if (size >= 28) c.AngleArc(Point(r, 8), U32(r, 16), Float(r, 20), Float(r, 24));
             return;
-        case kEllipse: if (size >= 24) c.Ellipse(Box(r, 8)); return;
-        case kRectangle: if (size >= 24) c.Rectangle(Box(r, 8)); return;
-        case kRoundRect: if (size >= 32) c.RoundRect(Box(r, 8), QSizeF(I32(r, 24), I32(r, 28))); return;
-        case kArc: case kChord: case kPie: case kArcTo: {
+        case kEllipse:
+            if (size >= 24) c.Ellipse(Box(r, 8));
+            return;
+        case kRectangle:
+            if (size >= 24) c.Rectangle(Box(r, 8));
+            return;
+        case kRoundRect:
+            if (size >= 32) c.RoundRect(Box(r, 8), QSizeF(I32(r, 24), I32(r, 28)));
+            return;
+        case kArc:
+        case kChord:
+        case kPie:
+        case kArcTo: {
             if (size < 40) return;
             const ArcKind kind = type == kArc     ? ArcKind::Arc
                                  : type == kChord ? ArcKind::Chord
@@ -254,8 +323,12 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
                                                   : ArcKind::ArcTo;
             return c.Arc(Box(r, 8), Point(r, 24), Point(r, 32), kind);
         }
-        case kSetArcDirection: if (size >= 12) c.SetArcDirection(I32(r, 8)); return;
-        case kSetMiterLimit: if (size >= 12) c.SetMiterLimit(U32(r, 8)); return;
+        case kSetArcDirection:
+            if (size >= 12) c.SetArcDirection(I32(r, 8));
+            return;
+        case kSetMiterLimit:
+            if (size >= 12) c.SetMiterLimit(U32(r, 8));
+            return;
         case kBeginPath: return c.BeginPath();
         case kEndPath: return c.EndPath();
         case kCloseFigure: return c.CloseFigure();
@@ -263,9 +336,13 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
         case kStrokeAndFillPath: return c.StrokeAndFillPath();
         case kStrokePath: return c.StrokePath();
         case kWidenPath: return c.WidenPath();
-        case kSelectClipPath: if (size >= 12) c.SelectClipPath(I32(r, 8)); return;
+        case kSelectClipPath:
+            if (size >= 12) c.SelectClipPath(I32(r, 8));
+            return;
         case kAbortPath: return c.AbortPath();
-        case kFillRgn: case kFrameRgn: case kPaintRgn: {
+        case kFillRgn:
+        case kFrameRgn:
+        case kPaintRgn: {
             const std::size_t dataAt = type == kFillRgn ? 32 : type == kFrameRgn ? 40 : 28;
             if (size < dataAt) return;
             Region region;
@@ -286,12 +363,14 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
         case kStretchBlt: return Blt(c, r, true);
         case kSetDIBitsToDevice: return StretchDib(c, r, false);
         case kStretchDIBits: return StretchDib(c, r, true);
-        case kExtTextOutA: case kExtTextOutW: {
+        case kExtTextOutA:
+        case kExtTextOutW: {
             TextRun run;
             if (size >= 36 && ReadText(r, 36, type == kExtTextOutW, run)) c.Text(run);
             return;
         }
-        case kPolyTextOutA: case kPolyTextOutW: {
+        case kPolyTextOutA:
+        case kPolyTextOutW: {
             if (size < 40) return;
             const std::uint32_t strings = U32(r, 36);
             std::size_t at = 40;
@@ -330,11 +409,13 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
             if (!Fits(r, meshAt, meshes, meshSize) || !c.AffordPoints(std::uint64_t(vertices) + meshes)) return;
             auto vertex = [&](std::uint32_t i) {
                 const std::size_t at = 36 + 16 * std::size_t(i);
-                return Canvas::Vertex{Point(r, at), QColor(U16(r, at + 8) >> 8, U16(r, at + 10) >> 8, U16(r, at + 12) >> 8)};
+                return Canvas::Vertex{Point(r, at),
+                                      QColor(U16(r, at + 8) >> 8, U16(r, at + 10) >> 8, U16(r, at + 12) >> 8)};
             };
             for (std::uint32_t i = 0; i < meshes; ++i) {
                 const std::size_t at = meshAt + meshSize * i;
-                const std::uint32_t a = U32(r, at), b = U32(r, at + 4), third = mode == gradient::kTriangle ? U32(r, at + 8) : 0;
+                const std::uint32_t a = U32(r, at), b = U32(r, at + 4),
+                                    third = mode == gradient::kTriangle ? U32(r, at + 8) : 0;
                 if (a >= vertices || b >= vertices || third >= vertices) continue;
                 if (mode == gradient::kTriangle)
                     c.GradientTriangle(vertex(a), vertex(b), vertex(third));

@@ -35,8 +35,8 @@ bool WorkBudget::Afford(const Work& work) {
     charged_.pixels += std::max(work.pixels, 0.0);
     charged_.points += work.points;
     charged_.regionRects += work.regionRects;
-    spent_ = charged_.pixels > limit_.pixels || charged_.points > limit_.points ||
-             charged_.regionRects > limit_.regionRects;
+    spent_ =
+        charged_.pixels > limit_.pixels || charged_.points > limit_.points || charged_.regionRects > limit_.regionRects;
     return !spent_;
 }
 
@@ -69,8 +69,9 @@ Work StrokeWork(const QPainterPath& image, double width, double dashPeriod, QSiz
         if (b.isMoveTo()) continue;
         const double segment = std::hypot(b.x - a.x, b.y - a.y);
         length += segment;
-        const QRectF box = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized().adjusted(-band / 2, -band / 2,
-                                                                                              band / 2, band / 2);
+        const QRectF box = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y))
+                               .normalized()
+                               .adjusted(-band / 2, -band / 2, band / 2, band / 2);
         work.pixels += kStrokeSegmentCost +
                        kStrokePixelCost * std::max(1.0, std::min(PixelsUnder(box, picture), (segment + band) * band));
     }

@@ -17,9 +17,9 @@ namespace metafile {
 
 // What one drawing step will touch.
 struct Work {
-    double pixels = 0;             // picture pixels filled, stroked, blitted; bitmap pixels decoded or converted
-    std::uint64_t points = 0;      // path elements built, stroked or dashed
-    std::uint64_t regionRects = 0; // rectangles that region operations walk
+    double pixels = 0;              // picture pixels filled, stroked, blitted; bitmap pixels decoded or converted
+    std::uint64_t points = 0;       // path elements built, stroked or dashed
+    std::uint64_t regionRects = 0;  // rectangles that region operations walk
 
     Work& operator+=(const Work& more) {
         pixels += more.pixels;

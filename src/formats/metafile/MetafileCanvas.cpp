@@ -142,10 +142,14 @@ const Object* Canvas::At(std::size_t slot) const { return slot < objects_.size()
 void Canvas::Select(std::size_t slot) {
     const Object* o = At(slot);
     if (!o) return;
-    if (const auto* pen = std::get_if<Pen>(o)) dc_.pen = *pen;
-    else if (const auto* brush = std::get_if<Brush>(o)) dc_.brush = *brush;
-    else if (const auto* font = std::get_if<Font>(o)) dc_.font = *font;
-    else if (const auto* region = std::get_if<Region>(o)) SelectClipRegion(region);
+    if (const auto* pen = std::get_if<Pen>(o))
+        dc_.pen = *pen;
+    else if (const auto* brush = std::get_if<Brush>(o))
+        dc_.brush = *brush;
+    else if (const auto* font = std::get_if<Font>(o))
+        dc_.font = *font;
+    else if (const auto* region = std::get_if<Region>(o))
+        SelectClipRegion(region);
 }
 
 void Canvas::SelectStock(std::uint32_t index) {
@@ -160,19 +164,24 @@ void Canvas::SelectStock(std::uint32_t index) {
         dc_.pen.color = c;
     };
     switch (index & ~stock::kHighBit) {
-        case stock::kWhiteBrush: case stock::kDcBrush: brush(Brush::Kind::Solid, Qt::white); break;
+        case stock::kWhiteBrush:
+        case stock::kDcBrush: brush(Brush::Kind::Solid, Qt::white); break;
         case stock::kLightGrayBrush: brush(Brush::Kind::Solid, QColor(0xC0, 0xC0, 0xC0)); break;
         case stock::kGrayBrush: brush(Brush::Kind::Solid, QColor(0x80, 0x80, 0x80)); break;
         case stock::kDarkGrayBrush: brush(Brush::Kind::Solid, QColor(0x40, 0x40, 0x40)); break;
         case stock::kBlackBrush: brush(Brush::Kind::Solid, Qt::black); break;
         case stock::kNullBrush: brush(Brush::Kind::Null, Qt::white); break;
         case stock::kWhitePen: pen(0, Qt::white); break;
-        case stock::kBlackPen: case stock::kDcPen: pen(0, Qt::black); break;
+        case stock::kBlackPen:
+        case stock::kDcPen: pen(0, Qt::black); break;
         case stock::kNullPen: pen(penstyle::kNull, Qt::black); break;
-        case stock::kOemFixedFont: case stock::kAnsiFixedFont: case stock::kAnsiVarFont: case stock::kSystemFont:
-        case stock::kDeviceDefaultFont: case stock::kSystemFixedFont: case stock::kDefaultGuiFont:
-            dc_.font = Font{};
-            break;
+        case stock::kOemFixedFont:
+        case stock::kAnsiFixedFont:
+        case stock::kAnsiVarFont:
+        case stock::kSystemFont:
+        case stock::kDeviceDefaultFont:
+        case stock::kSystemFixedFont:
+        case stock::kDefaultGuiFont: dc_.font = Font{}; break;
         default: break;
     }
 }

@@ -81,11 +81,11 @@ struct Placeholder {};  // palettes and other objects that only take a slot
 using Object = std::variant<std::monostate, Pen, Brush, Font, Region, Placeholder>;
 
 struct TextRun {
-    QPointF reference;            // logical
+    QPointF reference;  // logical
     QString text;
     std::vector<double> advances;  // logical, one per character, or empty
-    std::uint32_t options = 0;    // eto::*
-    std::optional<QRectF> rect;   // logical, for eto::kOpaque / eto::kClipped
+    std::uint32_t options = 0;     // eto::*
+    std::optional<QRectF> rect;    // logical, for eto::kOpaque / eto::kClipped
 };
 
 enum class ArcKind { Arc, ArcTo, Chord, Pie };
@@ -102,8 +102,8 @@ class Canvas {
 public:
     // `painter` null makes a canvas that draws nothing and only collects the
     // bounds of what would be drawn (in image coordinates).
-    Canvas(QPainter* painter, const QTransform& deviceToImage, QSize imageSize, double unitsPerMmX,
-           double unitsPerMmY, std::size_t objectSlots);
+    Canvas(QPainter* painter, const QTransform& deviceToImage, QSize imageSize, double unitsPerMmX, double unitsPerMmY,
+           std::size_t objectSlots);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -233,7 +233,7 @@ private:
         int stretchMode = 1;
         bool arcClockwise = false;
         double miterLimit = 10;
-        QPointF position;  // image coordinates
+        QPointF position;             // image coordinates
         std::optional<QRegion> clip;  // image pixels; none: the whole picture
     };
     struct TextPlacement;

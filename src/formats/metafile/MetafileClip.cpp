@@ -106,8 +106,8 @@ QRegion Canvas::RegionOfRects(std::span<const QRectF> rects, const QTransform& t
         const QRectF r = toImage.mapRect(rect.normalized());
         if (!WithinCoordinateLimit(r)) continue;
         const double margin = std::max(size_.width(), size_.height()) + 16.0;
-        const QRectF inside = r.intersected(QRectF(-margin, -margin, size_.width() + 2 * margin,
-                                                   size_.height() + 2 * margin));
+        const QRectF inside =
+            r.intersected(QRectF(-margin, -margin, size_.width() + 2 * margin, size_.height() + 2 * margin));
         const long left = std::lround(inside.left()), top = std::lround(inside.top());
         const long right = std::lround(inside.right()), bottom = std::lround(inside.bottom());
         if (right > left && bottom > top) parts.emplace_back(int(left), int(top), int(right - left), int(bottom - top));
@@ -134,7 +134,9 @@ void Canvas::CombineClip(const QRegion& r, int mode) {
     if (mode != clipmode::kCopy && !budget_.Afford(Work{0, 0, CombineBound(base, r)})) return;
     switch (mode) {
         case clipmode::kAnd: dc_.clip = base.intersected(r); break;
-        case clipmode::kOr: if (dc_.clip) dc_.clip = base.united(r); break;
+        case clipmode::kOr:
+            if (dc_.clip) dc_.clip = base.united(r);
+            break;
         case clipmode::kXor: dc_.clip = base.xored(r); break;
         case clipmode::kDiff: dc_.clip = base.subtracted(r); break;
         default: dc_.clip = r; break;

@@ -126,8 +126,7 @@ void Canvas::FillWith(const QPainterPath& image, const Brush& brush) {
                                                           Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
             if (dc_.bkMode == kBkOpaque) painter_->fillPath(image, dc_.bkColor);
             const bool known = brush.hatch >= 0 && brush.hatch < 6;
-            painter_->fillPath(image,
-                               QBrush(WithRop2(brush.color), known ? kHatches[brush.hatch] : Qt::SolidPattern));
+            painter_->fillPath(image, QBrush(WithRop2(brush.color), known ? kHatches[brush.hatch] : Qt::SolidPattern));
             return;
         }
         case Brush::Kind::Pattern:

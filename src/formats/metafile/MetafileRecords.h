@@ -10,41 +10,152 @@ namespace metafile {
 // Enhanced metafile record types ([MS-EMF] 2.1.1).
 namespace emr {
 enum : std::uint32_t {
-    kHeader = 1, kPolyBezier = 2, kPolygon = 3, kPolyline = 4, kPolyBezierTo = 5, kPolylineTo = 6,
-    kPolyPolyline = 7, kPolyPolygon = 8, kSetWindowExtEx = 9, kSetWindowOrgEx = 10, kSetViewportExtEx = 11,
-    kSetViewportOrgEx = 12, kEof = 14, kSetPixelV = 15, kSetMapMode = 17, kSetBkMode = 18, kSetPolyFillMode = 19,
-    kSetRop2 = 20, kSetStretchBltMode = 21, kSetTextAlign = 22, kSetTextColor = 24, kSetBkColor = 25,
-    kOffsetClipRgn = 26, kMoveToEx = 27, kExcludeClipRect = 29, kIntersectClipRect = 30, kScaleViewportExtEx = 31,
-    kScaleWindowExtEx = 32, kSaveDC = 33, kRestoreDC = 34, kSetWorldTransform = 35, kModifyWorldTransform = 36,
-    kSelectObject = 37, kCreatePen = 38, kCreateBrushIndirect = 39, kDeleteObject = 40, kAngleArc = 41,
-    kEllipse = 42, kRectangle = 43, kRoundRect = 44, kArc = 45, kChord = 46, kPie = 47, kCreatePalette = 49,
-    kLineTo = 54, kArcTo = 55, kPolyDraw = 56, kSetArcDirection = 57, kSetMiterLimit = 58, kBeginPath = 59,
-    kEndPath = 60, kCloseFigure = 61, kFillPath = 62, kStrokeAndFillPath = 63, kStrokePath = 64,
-    kWidenPath = 66, kSelectClipPath = 67, kAbortPath = 68, kFillRgn = 71, kFrameRgn = 72, kPaintRgn = 74,
-    kExtSelectClipRgn = 75, kBitBlt = 76, kStretchBlt = 77, kSetDIBitsToDevice = 80, kStretchDIBits = 81,
-    kExtCreateFontIndirectW = 82, kExtTextOutA = 83, kExtTextOutW = 84, kPolyBezier16 = 85, kPolygon16 = 86,
-    kPolyline16 = 87, kPolyBezierTo16 = 88, kPolylineTo16 = 89, kPolyPolyline16 = 90, kPolyPolygon16 = 91,
-    kPolyDraw16 = 92, kCreateMonoBrush = 93, kCreateDibPatternBrushPt = 94, kExtCreatePen = 95,
-    kPolyTextOutA = 96, kPolyTextOutW = 97, kSmallTextOut = 108, kGradientFill = 118,
+    kHeader = 1,
+    kPolyBezier = 2,
+    kPolygon = 3,
+    kPolyline = 4,
+    kPolyBezierTo = 5,
+    kPolylineTo = 6,
+    kPolyPolyline = 7,
+    kPolyPolygon = 8,
+    kSetWindowExtEx = 9,
+    kSetWindowOrgEx = 10,
+    kSetViewportExtEx = 11,
+    kSetViewportOrgEx = 12,
+    kEof = 14,
+    kSetPixelV = 15,
+    kSetMapMode = 17,
+    kSetBkMode = 18,
+    kSetPolyFillMode = 19,
+    kSetRop2 = 20,
+    kSetStretchBltMode = 21,
+    kSetTextAlign = 22,
+    kSetTextColor = 24,
+    kSetBkColor = 25,
+    kOffsetClipRgn = 26,
+    kMoveToEx = 27,
+    kExcludeClipRect = 29,
+    kIntersectClipRect = 30,
+    kScaleViewportExtEx = 31,
+    kScaleWindowExtEx = 32,
+    kSaveDC = 33,
+    kRestoreDC = 34,
+    kSetWorldTransform = 35,
+    kModifyWorldTransform = 36,
+    kSelectObject = 37,
+    kCreatePen = 38,
+    kCreateBrushIndirect = 39,
+    kDeleteObject = 40,
+    kAngleArc = 41,
+    kEllipse = 42,
+    kRectangle = 43,
+    kRoundRect = 44,
+    kArc = 45,
+    kChord = 46,
+    kPie = 47,
+    kCreatePalette = 49,
+    kLineTo = 54,
+    kArcTo = 55,
+    kPolyDraw = 56,
+    kSetArcDirection = 57,
+    kSetMiterLimit = 58,
+    kBeginPath = 59,
+    kEndPath = 60,
+    kCloseFigure = 61,
+    kFillPath = 62,
+    kStrokeAndFillPath = 63,
+    kStrokePath = 64,
+    kWidenPath = 66,
+    kSelectClipPath = 67,
+    kAbortPath = 68,
+    kFillRgn = 71,
+    kFrameRgn = 72,
+    kPaintRgn = 74,
+    kExtSelectClipRgn = 75,
+    kBitBlt = 76,
+    kStretchBlt = 77,
+    kSetDIBitsToDevice = 80,
+    kStretchDIBits = 81,
+    kExtCreateFontIndirectW = 82,
+    kExtTextOutA = 83,
+    kExtTextOutW = 84,
+    kPolyBezier16 = 85,
+    kPolygon16 = 86,
+    kPolyline16 = 87,
+    kPolyBezierTo16 = 88,
+    kPolylineTo16 = 89,
+    kPolyPolyline16 = 90,
+    kPolyPolygon16 = 91,
+    kPolyDraw16 = 92,
+    kCreateMonoBrush = 93,
+    kCreateDibPatternBrushPt = 94,
+    kExtCreatePen = 95,
+    kPolyTextOutA = 96,
+    kPolyTextOutW = 97,
+    kSmallTextOut = 108,
+    kGradientFill = 118,
 };
 }  // namespace emr
 
 // Windows metafile record functions ([MS-WMF] 2.1.1.1).
 namespace wmr {
 enum : std::uint16_t {
-    kEof = 0x0000, kSaveDC = 0x001E, kCreatePalette = 0x00F7, kSetBkMode = 0x0102, kSetMapMode = 0x0103,
-    kSetRop2 = 0x0104, kSetPolyFillMode = 0x0106, kSetStretchBltMode = 0x0107, kRestoreDC = 0x0127,
-    kPaintRegion = 0x012B, kSelectClipRegion = 0x012C, kSelectObject = 0x012D, kSetTextAlign = 0x012E,
-    kDibCreatePatternBrush = 0x0142, kDeleteObject = 0x01F0, kCreatePatternBrush = 0x01F9, kSetBkColor = 0x0201,
-    kSetTextColor = 0x0209, kSetWindowOrg = 0x020B, kSetWindowExt = 0x020C, kSetViewportOrg = 0x020D,
-    kSetViewportExt = 0x020E, kOffsetWindowOrg = 0x020F, kOffsetViewportOrg = 0x0211, kLineTo = 0x0213,
-    kMoveTo = 0x0214, kOffsetClipRgn = 0x0220, kFillRegion = 0x0228, kCreatePenIndirect = 0x02FA,
-    kCreateFontIndirect = 0x02FB, kCreateBrushIndirect = 0x02FC, kPolygon = 0x0324, kPolyline = 0x0325,
-    kScaleWindowExt = 0x0410, kScaleViewportExt = 0x0412, kExcludeClipRect = 0x0415, kIntersectClipRect = 0x0416,
-    kEllipse = 0x0418, kRectangle = 0x041B, kSetPixel = 0x041F, kFrameRegion = 0x0429, kTextOut = 0x0521,
-    kPolyPolygon = 0x0538, kRoundRect = 0x061C, kPatBlt = 0x061D, kCreateRegion = 0x06FF, kArc = 0x0817,
-    kPie = 0x081A, kChord = 0x0830, kBitBlt = 0x0922, kDibBitBlt = 0x0940, kExtTextOut = 0x0A32,
-    kStretchBlt = 0x0B23, kDibStretchBlt = 0x0B41, kSetDibToDev = 0x0D33, kStretchDib = 0x0F43,
+    kEof = 0x0000,
+    kSaveDC = 0x001E,
+    kCreatePalette = 0x00F7,
+    kSetBkMode = 0x0102,
+    kSetMapMode = 0x0103,
+    kSetRop2 = 0x0104,
+    kSetPolyFillMode = 0x0106,
+    kSetStretchBltMode = 0x0107,
+    kRestoreDC = 0x0127,
+    kPaintRegion = 0x012B,
+    kSelectClipRegion = 0x012C,
+    kSelectObject = 0x012D,
+    kSetTextAlign = 0x012E,
+    kDibCreatePatternBrush = 0x0142,
+    kDeleteObject = 0x01F0,
+    kCreatePatternBrush = 0x01F9,
+    kSetBkColor = 0x0201,
+    kSetTextColor = 0x0209,
+    kSetWindowOrg = 0x020B,
+    kSetWindowExt = 0x020C,
+    kSetViewportOrg = 0x020D,
+    kSetViewportExt = 0x020E,
+    kOffsetWindowOrg = 0x020F,
+    kOffsetViewportOrg = 0x0211,
+    kLineTo = 0x0213,
+    kMoveTo = 0x0214,
+    kOffsetClipRgn = 0x0220,
+    kFillRegion = 0x0228,
+    kCreatePenIndirect = 0x02FA,
+    kCreateFontIndirect = 0x02FB,
+    kCreateBrushIndirect = 0x02FC,
+    kPolygon = 0x0324,
+    kPolyline = 0x0325,
+    kScaleWindowExt = 0x0410,
+    kScaleViewportExt = 0x0412,
+    kExcludeClipRect = 0x0415,
+    kIntersectClipRect = 0x0416,
+    kEllipse = 0x0418,
+    kRectangle = 0x041B,
+    kSetPixel = 0x041F,
+    kFrameRegion = 0x0429,
+    kTextOut = 0x0521,
+    kPolyPolygon = 0x0538,
+    kRoundRect = 0x061C,
+    kPatBlt = 0x061D,
+    kCreateRegion = 0x06FF,
+    kArc = 0x0817,
+    kPie = 0x081A,
+    kChord = 0x0830,
+    kBitBlt = 0x0922,
+    kDibBitBlt = 0x0940,
+    kExtTextOut = 0x0A32,
+    kStretchBlt = 0x0B23,
+    kDibStretchBlt = 0x0B41,
+    kSetDibToDev = 0x0D33,
+    kStretchDib = 0x0F43,
 };
 }  // namespace wmr
 
@@ -63,8 +174,8 @@ inline constexpr int kBlack = 1, kNotCopyPen = 4, kNop = 11, kCopyPen = 13, kWhi
 namespace rop3 {
 inline constexpr std::uint32_t kBlackness = 0x00000042, kNotSrcCopy = 0x00330008, kDstInvert = 0x00550009,
                                kPatInvert = 0x005A0049, kSrcInvert = 0x00660046, kSrcAnd = 0x008800C6,
-                               kDestinationUnchanged = 0x00AA0029, kSrcCopy = 0x00CC0020,
-                               kSrcPaint = 0x00EE0086, kWhiteness = 0x00FF0062;
+                               kDestinationUnchanged = 0x00AA0029, kSrcCopy = 0x00CC0020, kSrcPaint = 0x00EE0086,
+                               kWhiteness = 0x00FF0062;
 }
 
 // How a new region combines with the clip region (RGN_*).
@@ -74,8 +185,8 @@ inline constexpr int kAnd = 1, kOr = 2, kXor = 3, kDiff = 4, kCopy = 5;
 
 // Text alignment bits (TA_*); the horizontal and vertical parts are fields.
 namespace textalign {
-inline constexpr std::uint32_t kUpdateCp = 1, kRight = 2, kCenter = 6, kHorizontalMask = 6, kBottom = 8,
-                               kBaseline = 24, kVerticalMask = 24;
+inline constexpr std::uint32_t kUpdateCp = 1, kRight = 2, kCenter = 6, kHorizontalMask = 6, kBottom = 8, kBaseline = 24,
+                               kVerticalMask = 24;
 }
 
 // ExtTextOut options (ETO_*).
@@ -109,11 +220,11 @@ inline constexpr std::uint32_t kWhiteBrush = 0, kLightGrayBrush = 1, kGrayBrush 
 }  // namespace stock
 
 // Further device-context settings.
-inline constexpr int kBkTransparent = 1, kBkOpaque = 2;      // background mode
-inline constexpr int kFillAlternate = 1, kFillWinding = 2;   // polygon fill mode
-inline constexpr int kStretchHalftone = 4;                   // stretch mode
-inline constexpr int kArcClockwise = 2;                      // arc direction
-inline constexpr std::uint32_t kDibRgbColors = 0;            // DIB colour table usage
+inline constexpr int kBkTransparent = 1, kBkOpaque = 2;     // background mode
+inline constexpr int kFillAlternate = 1, kFillWinding = 2;  // polygon fill mode
+inline constexpr int kStretchHalftone = 4;                  // stretch mode
+inline constexpr int kArcClockwise = 2;                     // arc direction
+inline constexpr std::uint32_t kDibRgbColors = 0;           // DIB colour table usage
 // World transform changes (MWT_*).
 namespace mwt {
 inline constexpr std::uint32_t kIdentity = 1, kLeftMultiply = 2, kRightMultiply = 3, kSet = 4;

@@ -107,7 +107,7 @@ bool Canvas::PlaceText(const TextRun& run, TextPlacement& place) {
     const FontCache* selected = SelectedFont();
     if (!selected) return false;
     const FontCache& font = *selected;
-    double kx, ky;  // image pixels per font pixel, along and across the baseline
+    double kx, ky;       // image pixels per font pixel, along and across the baseline
     if (font.em == 0) {  // the default font: about 13 pixels on the reference device
         ky = 13 * ScaleOf(deviceToImage_) / kFontPixels;
         kx = ky;
@@ -141,8 +141,9 @@ bool Canvas::PlaceText(const TextRun& run, TextPlacement& place) {
     const std::uint32_t horizontal = dc_.textAlign & textalign::kHorizontalMask;
     const std::uint32_t vertical = dc_.textAlign & textalign::kVerticalMask;
     place.x0 = horizontal == textalign::kCenter ? -place.width / 2 : horizontal == textalign::kRight ? -place.width : 0;
-    place.baseline = vertical == textalign::kBaseline ? 0 : vertical == textalign::kBottom ? -place.descent
-                                                                                             : place.ascent;  // top
+    place.baseline = vertical == textalign::kBaseline ? 0
+                     : vertical == textalign::kBottom ? -place.descent
+                                                      : place.ascent;  // top
     if (!WithinCoordinateLimit(place.local.mapRect(place.Cell()))) return false;
     if (updatesPosition && horizontal == 0) dc_.position = place.local.map(QPointF(place.x0 + place.width, 0));
     return true;

@@ -77,21 +77,51 @@ void PlayWmfRecord(Canvas& c, std::uint16_t function, Bytes r) {
     const std::size_t words = (size - 6) / 2;
     switch (function) {
         case kSaveDC: return c.SaveDC();
-        case kRestoreDC: if (words >= 1) c.RestoreDC(I16(r, 6)); return;
-        case kSetBkMode: if (words >= 1) c.SetBkMode(U16(r, 6)); return;
-        case kSetMapMode: if (words >= 1) c.SetMapMode(U16(r, 6)); return;
-        case kSetRop2: if (words >= 1) c.SetRop2(U16(r, 6)); return;
-        case kSetPolyFillMode: if (words >= 1) c.SetPolyFillMode(U16(r, 6)); return;
-        case kSetStretchBltMode: if (words >= 1) c.SetStretchMode(U16(r, 6)); return;
-        case kSetTextAlign: if (words >= 1) c.SetTextAlign(U16(r, 6)); return;
-        case kSetBkColor: if (words >= 2) c.SetBkColor(ColorRef(U32(r, 6))); return;
-        case kSetTextColor: if (words >= 2) c.SetTextColor(ColorRef(U32(r, 6))); return;
-        case kSetWindowOrg: if (words >= 2) c.SetWindowOrg(YX(r, 6)); return;
-        case kSetWindowExt: if (words >= 2) c.SetWindowExt(YX(r, 6)); return;
-        case kSetViewportOrg: if (words >= 2) c.SetViewportOrg(YX(r, 6)); return;
-        case kSetViewportExt: if (words >= 2) c.SetViewportExt(YX(r, 6)); return;
-        case kOffsetWindowOrg: if (words >= 2) c.OffsetWindowOrg(YX(r, 6)); return;
-        case kOffsetViewportOrg: if (words >= 2) c.OffsetViewportOrg(YX(r, 6)); return;
+        case kRestoreDC:
+            if (words >= 1) c.RestoreDC(I16(r, 6));
+            return;
+        case kSetBkMode:
+            if (words >= 1) c.SetBkMode(U16(r, 6));
+            return;
+        case kSetMapMode:
+            if (words >= 1) c.SetMapMode(U16(r, 6));
+            return;
+        case kSetRop2:
+            if (words >= 1) c.SetRop2(U16(r, 6));
+            return;
+        case kSetPolyFillMode:
+            if (words >= 1) c.SetPolyFillMode(U16(r, 6));
+            return;
+        case kSetStretchBltMode:
+            if (words >= 1) c.SetStretchMode(U16(r, 6));
+            return;
+        case kSetTextAlign:
+            if (words >= 1) c.SetTextAlign(U16(r, 6));
+            return;
+        case kSetBkColor:
+            if (words >= 2) c.SetBkColor(ColorRef(U32(r, 6)));
+            return;
+        case kSetTextColor:
+            if (words >= 2) c.SetTextColor(ColorRef(U32(r, 6)));
+            return;
+        case kSetWindowOrg:
+            if (words >= 2) c.SetWindowOrg(YX(r, 6));
+            return;
+        case kSetWindowExt:
+            if (words >= 2) c.SetWindowExt(YX(r, 6));
+            return;
+        case kSetViewportOrg:
+            if (words >= 2) c.SetViewportOrg(YX(r, 6));
+            return;
+        case kSetViewportExt:
+            if (words >= 2) c.SetViewportExt(YX(r, 6));
+            return;
+        case kOffsetWindowOrg:
+            if (words >= 2) c.OffsetWindowOrg(YX(r, 6));
+            return;
+        case kOffsetViewportOrg:
+            if (words >= 2) c.OffsetViewportOrg(YX(r, 6));
+            return;
         case kScaleWindowExt:
         case kScaleViewportExt: {
             if (words < 4) return;
@@ -99,13 +129,27 @@ void PlayWmfRecord(Canvas& c, std::uint16_t function, Bytes r) {
             if (function == kScaleWindowExt) return c.ScaleWindowExt(xNum, xDen, yNum, yDen);
             return c.ScaleViewportExt(xNum, xDen, yNum, yDen);
         }
-        case kLineTo: if (words >= 2) c.LineTo(YX(r, 6)); return;
-        case kMoveTo: if (words >= 2) c.MoveTo(YX(r, 6)); return;
-        case kOffsetClipRgn: if (words >= 2) c.OffsetClip(YX(r, 6)); return;
-        case kExcludeClipRect: if (words >= 4) c.ExcludeClipRect(BRTL(r, 6)); return;
-        case kIntersectClipRect: if (words >= 4) c.IntersectClipRect(BRTL(r, 6)); return;
-        case kSelectObject: if (words >= 1) c.Select(U16(r, 6)); return;
-        case kDeleteObject: if (words >= 1) c.Delete(U16(r, 6)); return;
+        case kLineTo:
+            if (words >= 2) c.LineTo(YX(r, 6));
+            return;
+        case kMoveTo:
+            if (words >= 2) c.MoveTo(YX(r, 6));
+            return;
+        case kOffsetClipRgn:
+            if (words >= 2) c.OffsetClip(YX(r, 6));
+            return;
+        case kExcludeClipRect:
+            if (words >= 4) c.ExcludeClipRect(BRTL(r, 6));
+            return;
+        case kIntersectClipRect:
+            if (words >= 4) c.IntersectClipRect(BRTL(r, 6));
+            return;
+        case kSelectObject:
+            if (words >= 1) c.Select(U16(r, 6));
+            return;
+        case kDeleteObject:
+            if (words >= 1) c.Delete(U16(r, 6));
+            return;
         case kSelectClipRegion: {
             if (words < 1) return;
             const Object* o = c.At(U16(r, 6));
@@ -148,7 +192,8 @@ void PlayWmfRecord(Canvas& c, std::uint16_t function, Bytes r) {
         case kCreateFontIndirect: return c.StoreInLowestFreeSlot(ReadFont(r));
         case kCreatePalette: return c.StoreInLowestFreeSlot(Placeholder{});
         case kCreateRegion: return c.StoreInLowestFreeSlot(ReadRegion(r));
-        case kPolygon: case kPolyline: {
+        case kPolygon:
+        case kPolyline: {
             if (words < 1) return;
             const std::int16_t count = I16(r, 6);
             if (count < 0 || !Fits(r, 8, std::uint64_t(count), 4)) return;
@@ -166,17 +211,25 @@ void PlayWmfRecord(Canvas& c, std::uint16_t function, Bytes r) {
             if (!Fits(r, at, total, 4)) return;
             return c.PolyPolygon(Points(r, at, std::size_t(total)), counts);
         }
-        case kRectangle: if (words >= 4) c.Rectangle(BRTL(r, 6)); return;
-        case kEllipse: if (words >= 4) c.Ellipse(BRTL(r, 6)); return;
+        case kRectangle:
+            if (words >= 4) c.Rectangle(BRTL(r, 6));
+            return;
+        case kEllipse:
+            if (words >= 4) c.Ellipse(BRTL(r, 6));
+            return;
         case kRoundRect:
             if (words >= 6) c.RoundRect(BRTL(r, 10), QSizeF(I16(r, 8), I16(r, 6)));
             return;
-        case kArc: case kPie: case kChord: {
+        case kArc:
+        case kPie:
+        case kChord: {
             if (words < 8) return;
             const ArcKind kind = function == kArc ? ArcKind::Arc : function == kPie ? ArcKind::Pie : ArcKind::Chord;
             return c.Arc(BRTL(r, 14), YX(r, 10), YX(r, 6), kind);
         }
-        case kSetPixel: if (words >= 4) c.SetPixel(YX(r, 10), ColorRef(U32(r, 6))); return;
+        case kSetPixel:
+            if (words >= 4) c.SetPixel(YX(r, 10), ColorRef(U32(r, 6)));
+            return;
         case kTextOut: {
             if (words < 1) return;
             const std::int16_t count = I16(r, 6);
@@ -210,7 +263,8 @@ void PlayWmfRecord(Canvas& c, std::uint16_t function, Bytes r) {
         case kPatBlt:
             if (words >= 6) c.PatBlt(QRectF(I16(r, 16), I16(r, 14), I16(r, 12), I16(r, 10)), U32(r, 6));
             return;
-        case kBitBlt: case kDibBitBlt: {
+        case kBitBlt:
+        case kDibBitBlt: {
             if (words < 8) return;
             const std::uint32_t rop = U32(r, 6);
             if (words == 9) {  // no source bitmap: a reserved word, then the destination
@@ -221,7 +275,8 @@ void PlayWmfRecord(Canvas& c, std::uint16_t function, Bytes r) {
             const QRectF source(I16(r, 12), I16(r, 10), dest.width(), dest.height());
             return c.Blit(PackedBitmap(r, 22, kDibRgbColors), dest, source, false, rop);
         }
-        case kStretchBlt: case kDibStretchBlt: {
+        case kStretchBlt:
+        case kDibStretchBlt: {
             if (words < 10) return;
             const std::uint32_t rop = U32(r, 6);
             if (words == 11) {
@@ -244,7 +299,9 @@ void PlayWmfRecord(Canvas& c, std::uint16_t function, Bytes r) {
             const QRectF source(I16(r, 14), I16(r, 12), I16(r, 18), I16(r, 16));
             return c.Blit(PackedBitmap(r, 24, U16(r, 6)), dest, source, true, rop3::kSrcCopy);
         }
-        case kFillRegion: case kFrameRegion: case kPaintRegion: {
+        case kFillRegion:
+        case kFrameRegion:
+        case kPaintRegion: {
             if (words < 1) return;
             const Object* o = c.At(U16(r, 6));
             const Region* region = o ? std::get_if<Region>(o) : nullptr;
