@@ -1,5 +1,10 @@
 #pragma once
 
+// The picture model: colours, graphics, bitmaps, canvas, the picture and the
+// image view's rules. It sits on the byte layer (io/) and knows no file
+// layout: the formats (formats/) register with it at start, and the pixel
+// operations (ops/) and the window (platform/) use it from above.
+
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,5 +1,10 @@
 #pragma once
 
+// The window layer over Qt Widgets: application object, forms, controls,
+// menus, status bar, dialogs and boxes. It uses the pixel operations (ops/)
+// and the picture model (picture/) below it; only Unit1 and the entry (app/)
+// stand above it.
+
 #include <QIcon>
 #include <cstdint>
 #include <memory>

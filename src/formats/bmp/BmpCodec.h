@@ -1,5 +1,10 @@
 #pragma once
 
+// The BMP file format: reading and writing TBitmap. A format folder over the
+// picture model (picture/), the shared DIB decoder (formats/dib/) and the
+// byte layer (io/); the model reaches it only through the bitmap file codec
+// it installs at start (formats/Formats.h).
+
 #include <cstdint>
 #include <span>
 #include <string>

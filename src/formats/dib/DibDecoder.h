@@ -1,5 +1,10 @@
 #pragma once
 
+// The device-independent bitmap that BMP files, icon images and metafile
+// bitmaps all carry, decoded once for the three, each with its own rules.
+// A format folder: over the picture model (picture/) and the byte layer
+// (io/); the other formats use it, nothing in the model does.
+
 #include <array>
 #include <cstdint>
 #include <span>

@@ -1,5 +1,10 @@
 #pragma once
 
+// The icon format: TIcon, its images decoded by the shared DIB decoder
+// (formats/dib/) or libpng. A format folder over the picture model
+// (picture/) and the byte layer (io/), registered at start
+// (formats/Formats.h).
+
 #include <cstdint>
 #include <vector>
 

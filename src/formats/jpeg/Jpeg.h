@@ -1,5 +1,9 @@
 #pragma once
 
+// The JPEG format through libjpeg: TJPEGImage. A format folder over the
+// picture model (picture/) and the byte layer (io/), registered at start
+// (formats/Formats.h).
+
 #include <cstdint>
 #include <memory>
 #include <string>

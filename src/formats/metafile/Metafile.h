@@ -1,5 +1,10 @@
 #pragma once
 
+// Enhanced and placeable Windows metafiles: TMetafile, played with QPainter.
+// A format folder over the picture model (picture/), the shared DIB decoder
+// (formats/dib/) and the byte layer (io/), registered at start
+// (formats/Formats.h).
+
 #include <memory>
 
 #include "picture/PictureFiles.h"
