@@ -28,7 +28,7 @@ cmake --build "$build" -j 2 --target "${formats[@]/%/_fuzzer}"
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1
 export QT_QPA_PLATFORM=offscreen
-failed=()
+# The seeds of each target, copied into its scratch corpus.
 while read -r format folders; do
   corpus=$build/fuzz-corpus/$format
   artifacts=$build/fuzz-artifacts/$format
@@ -40,17 +40,40 @@ while read -r format folders; do
     # Prefixed: two folders may hold files of the same name.
     find "tests/data/$folder" -maxdepth 1 -type f -exec sh -c 'cp "$1" "$2/$3_$(basename "$1")"' _ {} "$corpus" "$n" \;
   done
-  echo "== ${format}_fuzzer: ${seconds} s from $(find "$corpus" -type f | wc -l) seeds"
-  log=$build/fuzz-artifacts/$format.log
-  if "$build/fuzz/${format}_fuzzer" -max_total_time="$seconds" -rss_limit_mb="$rss_mb" -timeout="$input_timeout" \
-      -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus" >"$log" 2>&1; then
-    grep -E '^stat::number_of_executed_units|^Done' "$log" || true
-  else
-    echo "!! ${format}_fuzzer found something (exit $?); its input is in $artifacts/. The end of its log:"
-    tail -n 60 "$log"
-    failed+=("$format")
-  fi
 done < <(grep '^[a-z]' fuzz/seeds.txt)
+
+# One target; its log is printed once it ends, so that targets running side
+# by side do not mix their lines.
+RunTarget() {
+  local format=$1
+  local corpus=$build/fuzz-corpus/$format artifacts=$build/fuzz-artifacts/$format
+  "$build/fuzz/${format}_fuzzer" -max_total_time="$seconds" -rss_limit_mb="$rss_mb" -timeout="$input_timeout" \
+    -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus" >"$artifacts.log" 2>&1
+}
+
+# As many targets at once as there are cores: each runs on one.
+jobs=$(nproc)
+failed=()
+for ((first = 0; first < ${#formats[@]}; first += jobs)); do
+  batch=("${formats[@]:first:jobs}")
+  pids=()
+  for format in "${batch[@]}"; do
+    echo "== ${format}_fuzzer: ${seconds} s from $(find "$build/fuzz-corpus/$format" -type f | wc -l) seeds"
+    RunTarget "$format" &
+    pids+=($!)
+  done
+  for i in "${!batch[@]}"; do
+    format=${batch[$i]}
+    log=$build/fuzz-artifacts/$format.log
+    if wait "${pids[$i]}"; then
+      echo "${format}_fuzzer: $(grep -E '^stat::number_of_executed_units' "$log" || echo 'no statistics')"
+    else
+      echo "!! ${format}_fuzzer found something; its input is in $build/fuzz-artifacts/$format/. The end of its log:"
+      tail -n 60 "$log"
+      failed+=("$format")
+    fi
+  done
+done
 
 if ((${#failed[@]})); then
   echo "fuzzing failed: ${failed[*]}"
