@@ -65,27 +65,149 @@ const hn::RepartitionToWide<decltype(d8)> d16;
 const hn::RepartitionToWide<decltype(d16)> d32;
 using V8 = hn::VFromD<decltype(d8)>;
 
-// The gray bytes of three vectors of components. Each 16-bit lane holds two
-// pixels' bytes, worked side by side without moving them between lanes.
-HWY_INLINE V8 GrayOf(V8 b, V8 g, V8 r) {
-    const auto low = hn::Set(d16, 0x00FF);
-    const auto third = hn::Set(d16, 0xAAAB);
-    const auto wb = hn::BitCast(d16, b), wg = hn::BitCast(d16, g), wr = hn::BitCast(d16, r);
-    const auto even = hn::Add(hn::Add(hn::And(wb, low), hn::And(wg, low)), hn::And(wr, low));
-    const auto odd = hn::Add(hn::Add(hn::ShiftRight<8>(wb), hn::ShiftRight<8>(wg)), hn::ShiftRight<8>(wr));
-    const auto grayEven = hn::ShiftRight<1>(hn::MulHigh(even, third));
-    const auto grayOdd = hn::ShiftRight<1>(hn::MulHigh(odd, third));
-    return hn::BitCast(d8, hn::Or(grayEven, hn::ShiftLeft<8>(grayOdd)));
+// 24-bit pixels sixteen at a time per 128-bit block: Highway's byte
+// shuffles stay within blocks, so block b of the vectors x, y, z holds the
+// 48 bytes of pixels 16 b .. 16 b + 15, and every shuffle below picks bytes
+// of one group of 16 pixels. That costs a few block moves on the way in and
+// out instead of the general three-way interleave.
+constexpr int kGroupBytes = 48;
+
+// The vector whose block b holds the 16 bytes at p + 48 b.
+template <class D>
+HWY_INLINE hn::VFromD<D> LoadGroups(D d, const std::uint8_t* p) {
+    constexpr int kCount = int(hn::MaxLanes(D())) / 16;
+    if constexpr (kCount == 1) {
+        return hn::LoadU(d, p);
+    } else {
+        const hn::Half<D> dh;
+        return hn::Combine(d, LoadGroups(dh, p + kGroupBytes * kCount / 2), LoadGroups(dh, p));
+    }
 }
+
+// Block b of v to p + 48 b.
+template <class D>
+HWY_INLINE void StoreGroups(D d, hn::VFromD<D> v, std::uint8_t* p) {
+    constexpr int kCount = int(hn::MaxLanes(D())) / 16;
+    if constexpr (kCount == 1) {
+        hn::StoreU(v, d, p);
+    } else {
+        const hn::Half<D> dh;
+        StoreGroups(dh, hn::LowerHalf(dh, v), p);
+        StoreGroups(dh, hn::UpperHalf(dh, v), p + kGroupBytes * kCount / 2);
+    }
+}
+
+struct Groups {
+    V8 x, y, z;  // bytes 0-15, 16-31, 32-47 of each group
+};
+
+HWY_INLINE Groups LoadPixels24(const std::uint8_t* p) {
+    return Groups{LoadGroups(d8, p), LoadGroups(d8, p + 16), LoadGroups(d8, p + 32)};
+}
+
+HWY_INLINE void StorePixels24(const Groups& g, std::uint8_t* p) {
+    StoreGroups(d8, g.x, p);
+    StoreGroups(d8, g.y, p + 16);
+    StoreGroups(d8, g.z, p + 32);
+}
+
+constexpr std::uint8_t kNone = 0x80;  // a shuffle index that gives 0
+
+struct ShuffleIndices {
+    std::uint8_t raw[16];
+    constexpr bool Any() const {
+        for (const std::uint8_t i : raw)
+            if (i != kNone) return true;
+        return false;
+    }
+};
+
+// Indices for one 16-byte part of a group (0: x, 1: y, 2: z): byte j of the
+// result takes byte Source{}(j) of the group's 48 where that byte is in the
+// part, else 0 (also where Source gives -1).
+template <class Source>
+constexpr ShuffleIndices PartIndices(int part) {
+    ShuffleIndices idx{};
+    for (int j = 0; j < 16; ++j) {
+        const int s = Source{}(j);
+        idx.raw[j] = s >= 0 && s / 16 == part ? std::uint8_t(s % 16) : kNone;
+    }
+    return idx;
+}
+
+// In every block, byte j of the result is byte Source{}(j) of its group.
+template <class Source>
+HWY_INLINE V8 Gather(const Groups& g) {
+    static constexpr ShuffleIndices kX = PartIndices<Source>(0), kY = PartIndices<Source>(1),
+                                    kZ = PartIndices<Source>(2);
+    V8 r = hn::Zero(d8);
+    if constexpr (kX.Any()) r = hn::Or(r, hn::TableLookupBytesOr0(g.x, hn::LoadDup128(d8, kX.raw)));
+    if constexpr (kY.Any()) r = hn::Or(r, hn::TableLookupBytesOr0(g.y, hn::LoadDup128(d8, kY.raw)));
+    if constexpr (kZ.Any()) r = hn::Or(r, hn::TableLookupBytesOr0(g.z, hn::LoadDup128(d8, kZ.raw)));
+    return r;
+}
+
+template <class Place>
+constexpr ShuffleIndices SpreadIndices(int part) {
+    ShuffleIndices idx{};
+    for (int j = 0; j < 16; ++j) idx.raw[j] = std::uint8_t(Place{}((16 * part + j) / 3));
+    return idx;
+}
+
+// The group whose pixel i is (b, b, b) for b = byte Place{}(i) of the
+// block.
+template <class Place>
+HWY_INLINE Groups Spread(V8 v) {
+    static constexpr ShuffleIndices kX = SpreadIndices<Place>(0), kY = SpreadIndices<Place>(1),
+                                    kZ = SpreadIndices<Place>(2);
+    return Groups{hn::TableLookupBytes(v, hn::LoadDup128(d8, kX.raw)),
+                  hn::TableLookupBytes(v, hn::LoadDup128(d8, kY.raw)),
+                  hn::TableLookupBytes(v, hn::LoadDup128(d8, kZ.raw))};
+}
+
+// Byte c of pixel i of a group (c: 0 blue, 1 green, 2 red).
+constexpr int ByteOf(int pixel, int c) { return 3 * pixel + c; }
+
+// 16-bit lanes: lane i holds blue and green of pixel first + i in its two
+// bytes, or red in its low byte.
+template <int kFirst>
+struct BlueGreen {
+    constexpr int operator()(int j) const { return ByteOf(kFirst + j / 2, j % 2); }
+};
+template <int kFirst>
+struct RedOnly {
+    constexpr int operator()(int j) const { return j % 2 == 0 ? ByteOf(kFirst + j / 2, 2) : -1; }
+};
+struct Reds {
+    constexpr int operator()(int j) const { return ByteOf(j, 2); }
+};
+
+// The gray levels of pixels first .. first + 7 of each group in 16-bit
+// lanes.
+template <int kFirst>
+HWY_INLINE hn::VFromD<decltype(d16)> GrayLanes(const Groups& g) {
+    const auto bg = hn::BitCast(d16, Gather<BlueGreen<kFirst> >(g));
+    const auto r = hn::BitCast(d16, Gather<RedOnly<kFirst> >(g));
+    const auto sum = hn::Add(hn::Add(hn::And(bg, hn::Set(d16, 0x00FF)), hn::ShiftRight<8>(bg)), r);
+    return hn::ShiftRight<1>(hn::MulHigh(sum, hn::Set(d16, 0xAAAB)));
+}
+
+// Where Gray24Row packs the level of pixel i: byte 2 i for pixels 0-7,
+// 2 (i - 8) + 1 for 8-15.
+struct GrayPlace {
+    constexpr int operator()(int i) const { return i < 8 ? 2 * i : 2 * (i - 8) + 1; }
+};
+struct InOrder {
+    constexpr int operator()(int i) const { return i; }
+};
 
 void Gray24Row(std::uint8_t* p, std::size_t pixels) {
     const std::size_t n = hn::Lanes(d8);
     std::size_t i = 0;
     for (; i + n <= pixels; i += n, p += 3 * n) {
-        V8 b, g, r;
-        hn::LoadInterleaved3(d8, p, b, g, r);
-        const V8 gray = GrayOf(b, g, r);
-        hn::StoreInterleaved3(gray, gray, gray, d8, p);
+        const Groups g = LoadPixels24(p);
+        const auto gray = hn::Or(GrayLanes<0>(g), hn::ShiftLeft<8>(GrayLanes<8>(g)));
+        StorePixels24(Spread<GrayPlace>(hn::BitCast(d8, gray)), p);
     }
     Gray24Tail(p, pixels - i);
 }
@@ -122,11 +244,7 @@ void PickRed(const std::uint8_t* src, std::size_t pixels, int step, std::uint8_t
     // The other components are loaded but not worked on: the compiler drops
     // their shuffles.
     if (step == 3) {
-        for (; i + n <= pixels; i += n) {
-            V8 b, g, r;
-            hn::LoadInterleaved3(d8, src + 3 * i, b, g, r);
-            hn::StoreU(r, d8, dst + i);
-        }
+        for (; i + n <= pixels; i += n) hn::StoreU(Gather<Reds>(LoadPixels24(src + 3 * i)), d8, dst + i);
     } else {
         for (; i + n <= pixels; i += n) {
             V8 b, g, r, a;
@@ -141,8 +259,7 @@ void SpreadGray24(const std::uint8_t* v, std::size_t pixels, std::uint8_t* dst) 
     const std::size_t n = hn::Lanes(d8);
     std::size_t i = 0;
     for (; i + n <= pixels; i += n) {
-        const V8 g = hn::LoadU(d8, v + i);
-        hn::StoreInterleaved3(g, g, g, d8, dst + 3 * i);
+        StorePixels24(Spread<InOrder>(hn::LoadU(d8, v + i)), dst + 3 * i);
     }
     SpreadTail(v + i, pixels - i, dst + 3 * i);
 }
