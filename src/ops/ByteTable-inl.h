@@ -39,6 +39,49 @@ namespace hn = hwy::HWY_NAMESPACE;
 #define PICTOVAL_BYTE_TABLE_SELECTS 0
 #endif
 
+// With AVX-512 VBMI a byte permute indexes two whole 64-byte vectors, so two
+// of them and one select look up 256 bytes. Highway (1.0) offers no such
+// lookup; GCC's generic vector shuffle compiles to exactly that permute
+// where the target has it, so it stands in here. Other compilers take the
+// shuffles above.
+#if HWY_TARGET == HWY_AVX3_DL && HWY_COMPILER_GCC_ACTUAL
+#define PICTOVAL_BYTE_TABLE_PERMUTE 1
+#else
+#define PICTOVAL_BYTE_TABLE_PERMUTE 0
+#endif
+
+#if PICTOVAL_BYTE_TABLE_PERMUTE
+
+template <class D8>
+class ByteTable {
+public:
+    using V = hn::VFromD<D8>;
+    static_assert(hn::MaxLanes(D8()) == 64, "the permute indexes whole 64-byte vectors");
+
+    ByteTable(D8 d, const std::uint8_t* table) {
+        for (int k = 0; k < 4; ++k) quarters_[k] = Bytes(hn::LoadU(d, table + 64 * k));
+    }
+
+    HWY_INLINE V Lookup(D8 d, V x) const {
+        const Raw index = Bytes(x);
+        // Each shuffle takes its index modulo 128: bits 0-6 pick within a
+        // half of the table, bit 7 picks the half.
+        const V low = FromBytes(__builtin_shuffle(quarters_[0], quarters_[1], index));
+        const V high = FromBytes(__builtin_shuffle(quarters_[2], quarters_[3], index));
+        const hn::RebindToSigned<D8> di;
+        return hn::BitCast(d, hn::IfNegativeThenElse(hn::BitCast(di, x), hn::BitCast(di, high), hn::BitCast(di, low)));
+    }
+
+private:
+    typedef std::uint8_t Raw __attribute__((vector_size(64)));
+    static Raw Bytes(V v) { return reinterpret_cast<Raw>(v.raw); }
+    static V FromBytes(Raw r) { return V{reinterpret_cast<decltype(V().raw)>(r)}; }
+
+    Raw quarters_[4];
+};
+
+#else
+
 template <class D8>
 class ByteTable {
 public:
@@ -101,6 +144,9 @@ private:
     V rows_[16];
 };
 
+#endif
+
+#undef PICTOVAL_BYTE_TABLE_PERMUTE
 #undef PICTOVAL_BYTE_TABLE_SELECTS
 
 #endif

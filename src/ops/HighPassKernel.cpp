@@ -316,15 +316,17 @@ private:
         }
     }
 
-    // The levels results v0 and v1 read back as: both vectors narrowed into
-    // one of bytes, so that one table lookup serves two.
+    // The levels results v0 and v1 (0..255) read back as: the two vectors
+    // share one vector of bytes, v0 in the low byte of each 16-bit lane and
+    // v1 in the high one, so that one table lookup serves both and no lane
+    // changes place.
     HWY_INLINE void ReadBack(V v0, V v1, V& s0, V& s1) const {
         const hn::Repartition<std::uint8_t, decltype(d)> d8;
-        const hn::Half<decltype(d8)> dHalf;
-        const auto bytes = hn::Combine(d8, hn::DemoteTo(dHalf, v1), hn::DemoteTo(dHalf, v0));
-        const auto levels = table_.Lookup(d8, bytes);
-        s0 = hn::PromoteTo(d, hn::LowerHalf(dHalf, levels));
-        s1 = hn::PromoteTo(d, hn::UpperHalf(dHalf, levels));
+        const hn::RebindToUnsigned<decltype(d)> du;
+        const auto bytes = hn::BitCast(d8, hn::Or(v0, hn::ShiftLeft<8>(v1)));
+        const auto levels = hn::BitCast(du, table_.Lookup(d8, bytes));
+        s0 = hn::BitCast(d, hn::And(levels, hn::Set(du, 0x00FF)));
+        s1 = hn::BitCast(d, hn::ShiftRight<8>(levels));
     }
 
     HWY_INLINE void StoreResults(int g, int t0) {
