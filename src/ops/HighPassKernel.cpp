@@ -108,17 +108,18 @@ HWY_INLINE hn::VFromD<D> FromBlocks(D dv, const VBlock* blocks, int first) {
     }
 }
 
-// Stores the 8 bytes of block b of `bytes` (a vector of 8 bytes a block) at
-// where(b).
-template <class D8, class F>
-HWY_INLINE void StoreBlocks(D8 dv, hn::VFromD<D8> bytes, int first, const F& where) {
-    constexpr int kCount = int(hn::MaxLanes(D8())) / kBlockRows;
+// Stores the two 8-byte halves of block b of `bytes` at where(b, 0) and
+// where(b, 1); only the second with kLowHalves false.
+template <bool kLowHalves = true, class D8, class F>
+HWY_INLINE void StorePairs(D8 dv, hn::VFromD<D8> bytes, int first, const F& where) {
+    constexpr int kCount = int(hn::MaxLanes(D8())) / 16;
+    const hn::Half<D8> dh;
     if constexpr (kCount == 1) {
-        hn::StoreU(bytes, dv, where(first));
+        if constexpr (kLowHalves) hn::StoreU(hn::LowerHalf(dh, bytes), dh, where(first, 0));
+        hn::StoreU(hn::UpperHalf(dh, bytes), dh, where(first, 1));
     } else {
-        const hn::Half<D8> dh;
-        StoreBlocks(dh, hn::LowerHalf(dh, bytes), first, where);
-        StoreBlocks(dh, hn::UpperHalf(dh, bytes), first + kCount / 2, where);
+        StorePairs<kLowHalves>(dh, hn::LowerHalf(dh, bytes), first, where);
+        StorePairs<kLowHalves>(dh, hn::UpperHalf(dh, bytes), first + kCount / 2, where);
     }
 }
 
@@ -155,6 +156,29 @@ HWY_INLINE void Transpose(V* m) {
         m[2 * c] = hn::BitCast(d, hn::InterleaveLower(du64, b[c], b[c + 4]));
         m[2 * c + 1] = hn::BitCast(d, hn::InterleaveUpper(du64, b[c], b[c + 4]));
     }
+}
+
+// The results of 8 steps (m[j] lane i: row i at step j, 0..255) as bytes
+// by row: the two halves of each block of rows[k] are rows 2 k and 2 k + 1,
+// steps 0-7. Two steps share a 16-bit lane, so the transpose back needs one
+// round fewer than Transpose and no narrowing.
+template <class D8>
+HWY_INLINE void PackRows(D8 d8, const V* m, hn::VFromD<D8>* rows) {
+    const hn::RebindToUnsigned<decltype(d)> du16;
+    const hn::RepartitionToWide<decltype(du16)> du32;
+    hn::VFromD<decltype(du16)> pairs[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
+        pairs[k] = hn::Or(hn::BitCast(du16, m[2 * k]), hn::ShiftLeft<8>(hn::BitCast(du16, m[2 * k + 1])));
+    // Steps 0-3 of rows 0-3 and of rows 4-7, then steps 4-7 of the same.
+    const auto a0 = hn::BitCast(du32, hn::InterleaveLower(du16, pairs[0], pairs[1]));
+    const auto a1 = hn::BitCast(du32, hn::InterleaveUpper(du16, pairs[0], pairs[1]));
+    const auto b0 = hn::BitCast(du32, hn::InterleaveLower(du16, pairs[2], pairs[3]));
+    const auto b1 = hn::BitCast(du32, hn::InterleaveUpper(du16, pairs[2], pairs[3]));
+    rows[0] = hn::BitCast(d8, hn::InterleaveLower(du32, a0, b0));
+    rows[1] = hn::BitCast(d8, hn::InterleaveUpper(du32, a0, b0));
+    rows[2] = hn::BitCast(d8, hn::InterleaveLower(du32, a1, b1));
+    rows[3] = hn::BitCast(d8, hn::InterleaveUpper(du32, a1, b1));
 }
 
 // 8 bytes from p as 16-bit lanes.
@@ -330,20 +354,21 @@ private:
     }
 
     HWY_INLINE void StoreResults(int g, int t0) {
-        const hn::Rebind<std::uint8_t, decltype(d)> d8;
-        Transpose(m_[g]);
-#pragma GCC unroll 8
-        for (int i = 0; i < kBlockRows; ++i) {
-            StoreBlocks(d8, hn::DemoteTo(d8, m_[g][i]), 0, [&](int b) {
-                const int row = (g * kBlocks + b) * kBlockRows + i;
+        const hn::Repartition<std::uint8_t, decltype(d)> d8;
+        hn::VFromD<decltype(d8)> rows[4];
+        PackRows(d8, m_[g], rows);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            StorePairs(d8, rows[k], 0, [&](int b, int half) {
+                const int row = (g * kBlocks + b) * kBlockRows + 2 * k + half;
                 return band_.out[row] + t0 - OffsetOf(row);
             });
         }
         if (band_.storedLevels) {
             // Only the last row of each block is read back, by the block below.
-            Transpose(back_[g]);
-            StoreBlocks(d8, hn::DemoteTo(d8, back_[g][kBlockRows - 1]), 0, [&](int b) {
-                const int row = (g * kBlocks + b) * kBlockRows + kBlockRows - 1;
+            PackRows(d8, back_[g], rows);
+            StorePairs<false>(d8, rows[3], 0, [&](int b, int half) {
+                const int row = (g * kBlocks + b) * kBlockRows + 6 + half;
                 return band_.readBack[row] + t0 - OffsetOf(row);
             });
         }
