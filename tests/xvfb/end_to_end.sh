@@ -48,6 +48,11 @@ trap "exit 1" INT TERM HUP  # so that Cleanup runs when the test is stopped
 started=$SECONDS
 Fail() {
     echo "FAIL: $*" >&2
+    if [ -n "$app_pid" ]; then
+        if kill -0 "$app_pid" 2>/dev/null; then echo "the program still runs" >&2; else echo "the program has ended" >&2; fi
+        echo "its output:" >&2
+        tail -n 20 "$work/app.log" >&2
+    fi
     if [ -n "${DISPLAY:-}" ]; then
         import -display "$DISPLAY" -window root "$work/failure.png" 2>/dev/null &&
             echo "screen at the failure: $work/failure.png (KEEP_WORK=1 keeps it)" >&2
