@@ -24,7 +24,9 @@ namespace hn = hwy::HWY_NAMESPACE;
 //
 // With AVX-512's mask registers a select is as cheap as a shuffle: each row
 // is looked up by the low nibble, then the high nibble's bits pick among the
-// rows, one bit per round of selects.
+// rows, one bit per round of selects. AVX2 does the same with its byte
+// blend, which reads only bit 7 of each byte: each index bit is shifted
+// there first.
 //
 // Elsewhere selects cost more (several operations without a byte blend), so
 // the rows are made to cancel out instead. A shuffle gives 0 where its index
@@ -33,7 +35,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 // stored as the exclusive or of itself and the row before, the rows that
 // answer cancel out down to the one the index is in. Bit 7 of the index
 // then picks the half: one select instead of fifteen.
-#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL || HWY_TARGET == HWY_AVX2
 #define PICTOVAL_BYTE_TABLE_SELECTS 1
 #else
 #define PICTOVAL_BYTE_TABLE_SELECTS 0
@@ -104,10 +106,10 @@ public:
         V r[16];
 #pragma GCC unroll 16
         for (int k = 0; k < 16; ++k) r[k] = hn::TableLookupBytes(rows_[k], low);
-        Select<8>(r, hn::TestBit(x, hn::Set(d, 0x10)));
-        Select<4>(r, hn::TestBit(x, hn::Set(d, 0x20)));
-        Select<2>(r, hn::TestBit(x, hn::Set(d, 0x40)));
-        Select<1>(r, hn::TestBit(x, hn::Set(d, 0x80)));
+        Select<8>(d, r, IndexBit<4>(d, x));
+        Select<4>(d, r, IndexBit<5>(d, x));
+        Select<2>(d, r, IndexBit<6>(d, x));
+        Select<1>(d, r, IndexBit<7>(d, x));
         return r[0];
     }
 #else
@@ -125,12 +127,37 @@ public:
 #endif
 
 private:
+#if HWY_TARGET == HWY_AVX2
+    // Bit kBit of each index byte moved to bit 7 (shifting 16-bit lanes
+    // carries bits from one byte to the next only below bit 7).
+    template <int kBit>
+    static HWY_INLINE hn::VFromD<hn::RebindToSigned<D8> > IndexBit(D8, V x) {
+        const hn::Repartition<std::uint16_t, D8> d16;
+        return hn::BitCast(hn::RebindToSigned<D8>(), hn::ShiftLeft<7 - kBit>(hn::BitCast(d16, x)));
+    }
+
+    // Of each pair of rows, the second where bit 7 of `high` is set.
+    template <int kPairs>
+    static HWY_INLINE void Select(D8 d, V* r, hn::VFromD<hn::RebindToSigned<D8> > high) {
+        const hn::RebindToSigned<D8> di;
+#pragma GCC unroll 8
+        for (int k = 0; k < kPairs; ++k)
+            r[k] =
+                hn::BitCast(d, hn::IfNegativeThenElse(high, hn::BitCast(di, r[2 * k + 1]), hn::BitCast(di, r[2 * k])));
+    }
+#else
+    template <int kBit>
+    static HWY_INLINE hn::MFromD<D8> IndexBit(D8 d, V x) {
+        return hn::TestBit(x, hn::Set(d, std::uint8_t(1u << kBit)));
+    }
+
     // Of each pair of rows, the second where `high` is set.
-    template <int kPairs, class M>
-    static HWY_INLINE void Select(V* r, M high) {
+    template <int kPairs>
+    static HWY_INLINE void Select(D8, V* r, hn::MFromD<D8> high) {
 #pragma GCC unroll 8
         for (int k = 0; k < kPairs; ++k) r[k] = hn::IfThenElse(high, r[2 * k + 1], r[2 * k]);
     }
+#endif
 
     // As a tree, so that the rows' results are combined in three steps.
     static HWY_INLINE V XorAll(V* r) {
