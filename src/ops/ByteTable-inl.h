@@ -127,7 +127,7 @@ public:
 #endif
 
 private:
-#if HWY_TARGET == HWY_AVX2
+#if PICTOVAL_BYTE_TABLE_SELECTS && HWY_TARGET == HWY_AVX2
     // Bit kBit of each index byte moved to bit 7 (shifting 16-bit lanes
     // carries bits from one byte to the next only below bit 7).
     template <int kBit>
@@ -145,20 +145,19 @@ private:
             r[k] =
                 hn::BitCast(d, hn::IfNegativeThenElse(high, hn::BitCast(di, r[2 * k + 1]), hn::BitCast(di, r[2 * k])));
     }
-#else
+#elif PICTOVAL_BYTE_TABLE_SELECTS
     template <int kBit>
-    static HWY_INLINE hn::MFromD<D8> IndexBit(D8 d, V x) {
+    static HWY_INLINE auto IndexBit(D8 d, V x) {
         return hn::TestBit(x, hn::Set(d, std::uint8_t(1u << kBit)));
     }
 
     // Of each pair of rows, the second where `high` is set.
-    template <int kPairs>
-    static HWY_INLINE void Select(D8, V* r, hn::MFromD<D8> high) {
+    template <int kPairs, class M>
+    static HWY_INLINE void Select(D8, V* r, M high) {
 #pragma GCC unroll 8
         for (int k = 0; k < kPairs; ++k) r[k] = hn::IfThenElse(high, r[2 * k + 1], r[2 * k]);
     }
-#endif
-
+#else
     // As a tree, so that the rows' results are combined in three steps.
     static HWY_INLINE V XorAll(V* r) {
 #pragma GCC unroll 4
@@ -167,6 +166,7 @@ private:
         r[1] = hn::Xor(r[1], r[3]);
         return hn::Xor(r[0], r[1]);
     }
+#endif
 
     V rows_[16];
 };
