@@ -28,8 +28,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 // blend, which reads only bit 7 of each byte: each index bit is shifted
 // there first.
 //
-// Elsewhere selects cost more (several operations without a byte blend), so
-// the rows are made to cancel out instead. A shuffle gives 0 where its index
+// Elsewhere the rows are made to cancel out instead (SSSE3 has no byte
+// blend; SSE4's measured no faster than this). A shuffle gives 0 where its index
 // byte has bit 7 set, so within a half of the table the row looked up with
 // the index less 16 k answers only for indices from row k up; with each row
 // stored as the exclusive or of itself and the row before, the rows that
