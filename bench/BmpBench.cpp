@@ -119,10 +119,10 @@ long ResidentKb(const char* field) {
     return -1;
 }
 
-// Peak memory of one open, above what the process held before it: the
-// kernel's high-water mark is reset just before the load.
-void LoadBmpPeakMemory(benchmark::State& state) {
-    const std::string source = Files().Source();
+// Opens `source` once per iteration and reports the peak memory of the last
+// open above what the process held before it: the kernel's high-water mark
+// is reset just before the load.
+void CountPeakOverBase(benchmark::State& state, const std::string& source) {
     long peakKb = -1, baseKb = -1;
     for (auto _ : state) {
         TPicture picture;
@@ -131,14 +131,19 @@ void LoadBmpPeakMemory(benchmark::State& state) {
         picture.LoadFromFile(source);
         peakKb = ResidentKb("VmHWM:");
     }
-    const double mb = 1024.0 * 1024.0;
     state.counters["peak_over_base_MB"] = double(peakKb - baseKb) / 1024.0;
+}
+
+void LoadBmpPeakMemory(benchmark::State& state) {
+    const std::string source = Files().Source();
+    CountPeakOverBase(state, source);
+    const double mb = 1024.0 * 1024.0;
     state.counters["bitmap_MB"] = double(PixelBytes()) / mb;
     state.counters["file_MB"] = double(std::filesystem::file_size(source)) / mb;
 }
 // Peak memory of opening a run-length-compressed file of 64 MB (a small
-// picture and a long tail after its end code): the bitmap keeps the file's
-// bytes for saving, and that one copy should be all the file costs.
+// picture and a long tail after its end code): only the compressed data a
+// picture of its size can use is read and kept for saving, not the tail.
 void LoadRleBmpPeakMemory(benchmark::State& state) {
     const std::string source = Files().Source() + ".rle.bmp";
     {
@@ -162,15 +167,7 @@ void LoadRleBmpPeakMemory(benchmark::State& state) {
         std::ofstream(source, std::ios::binary)
             .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     }
-    long peakKb = -1, baseKb = -1;
-    for (auto _ : state) {
-        TPicture picture;
-        baseKb = ResidentKb("VmRSS:");
-        std::ofstream("/proc/self/clear_refs") << "5";
-        picture.LoadFromFile(source);
-        peakKb = ResidentKb("VmHWM:");
-    }
-    state.counters["peak_over_base_MB"] = double(peakKb - baseKb) / 1024.0;
+    CountPeakOverBase(state, source);
     state.counters["file_MB"] = double(std::filesystem::file_size(source)) / (1024.0 * 1024.0);
     std::filesystem::remove(source);
 }

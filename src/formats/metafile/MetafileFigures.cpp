@@ -26,6 +26,19 @@ void AddFigure(QPainterPath& path, const QTransform& m, std::span<const QPointF>
     if (close) path.closeSubpath();
 }
 
+// The figures of `points` split by `counts`, into `path`; false, with
+// nothing to draw, where the counts ask for more points than there are.
+bool AddFigures(QPainterPath& path, const QTransform& m, std::span<const QPointF> points,
+                std::span<const std::uint32_t> counts, bool close) {
+    std::size_t at = 0;
+    for (std::uint32_t count : counts) {
+        if (count > points.size() - at) return false;
+        AddFigure(path, m, points.subspan(at, count), close);
+        at += count;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Canvas::AddToPath(const QPainterPath& image, bool startsFigure) {
@@ -136,27 +149,13 @@ void Canvas::Polygon(std::span<const QPointF> points) {
 }
 
 void Canvas::PolyPolygon(std::span<const QPointF> points, std::span<const std::uint32_t> counts) {
-    const QTransform m = ToImage();
     QPainterPath shape;
-    std::size_t at = 0;
-    for (std::uint32_t count : counts) {
-        if (count > points.size() - at) return;
-        AddFigure(shape, m, points.subspan(at, count), true);
-        at += count;
-    }
-    Emit(shape, true, true, true);
+    if (AddFigures(shape, ToImage(), points, counts, true)) Emit(shape, true, true, true);
 }
 
 void Canvas::PolyPolyline(std::span<const QPointF> points, std::span<const std::uint32_t> counts) {
-    const QTransform m = ToImage();
     QPainterPath lines;
-    std::size_t at = 0;
-    for (std::uint32_t count : counts) {
-        if (count > points.size() - at) return;
-        AddFigure(lines, m, points.subspan(at, count), false);
-        at += count;
-    }
-    Emit(lines, false, true, true);
+    if (AddFigures(lines, ToImage(), points, counts, false)) Emit(lines, false, true, true);
 }
 
 void Canvas::Rectangle(const QRectF& box) { Emit(Mapped(RectOutline(box.normalized())), true, true, true); }
