@@ -17,17 +17,20 @@ struct FreeLargeBytes {
     void operator()(std::uint8_t* p) const { FreeLarge(p); }
 };
 
-// The band loop's rows, each with the margins the kernel asks for. Lanes
-// past the picture's last row all share one spare row of levels and one of
-// results.
+// The band loop's rows, each with the margins the kernel asks for. Each
+// row's results overwrite its levels: the kernel reads a level before it
+// writes the result in its place, and the band's working set then fits the
+// second-level cache better. Lanes past the picture's last row all share one
+// spare row of levels and one of results.
 class BandRows {
 public:
     BandRows(int width, int bandRows, const BandShape& shape, bool readBackApart)
         : stride_((std::size_t(width) + 2 * std::size_t(shape.margin) + 63) / 64 * 64), margin_(shape.margin) {
-        // Levels of the band's rows and the row below it, plus a spare;
-        // results of the band's rows, plus a spare; as many read-back rows
-        // where results do not read back as themselves; the row above.
-        const std::size_t count = std::size_t(bandRows + 2) * (readBackApart ? 3 : 2) + 1;
+        // Levels of the band's rows and the row below it, plus a spare; a
+        // spare row of results; as many read-back rows as the band has,
+        // plus a spare, where results do not read back as themselves; the
+        // row above.
+        const std::size_t count = std::size_t(bandRows) + 4 + (readBackApart ? std::size_t(bandRows) + 1 : 0);
         bytes_.reset(static_cast<std::uint8_t*>(AllocateLarge(count * stride_)));
         if (!bytes_) return;
         // What lanes outside the picture read is not used, but is defined.
@@ -35,18 +38,23 @@ public:
         std::size_t next = 0;
         for (int r = 0; r <= bandRows; ++r) levels[r] = Row(next++);
         std::fill(levels + bandRows + 1, levels + kMaxBandRows + 1, Row(next++));
-        for (int r = 0; r < bandRows; ++r) out[r] = Row(next++);
-        std::fill(out + bandRows, out + kMaxBandRows, Row(next++));
+        spareOut_ = Row(next++);
         if (readBackApart) {
             for (int r = 0; r < bandRows; ++r) readBack[r] = Row(next++);
             std::fill(readBack + bandRows, readBack + kMaxBandRows, Row(next++));
-        } else {
-            std::copy(out, out + kMaxBandRows, readBack);
         }
+        readBackApart_ = readBackApart;
         above = Row(next++);
     }
 
     bool Allocated() const { return bytes_ != nullptr; }
+
+    // Where the results of a band of `rows` rows go: over the levels of its
+    // rows, never over the row below it.
+    void PointResults(int rows) {
+        for (int r = 0; r < kMaxBandRows; ++r) out[r] = r < rows ? levels[r] : spareOut_;
+        if (!readBackApart_) std::copy(out, out + kMaxBandRows, readBack);
+    }
 
     std::uint8_t* levels[kMaxBandRows + 1] = {};
     std::uint8_t* out[kMaxBandRows] = {};
@@ -59,6 +67,8 @@ private:
     std::unique_ptr<std::uint8_t, FreeLargeBytes> bytes_;
     std::size_t stride_;
     int margin_;
+    std::uint8_t* spareOut_ = nullptr;
+    bool readBackApart_ = false;
 };
 
 }  // namespace
@@ -81,6 +91,7 @@ bool HighPassWholeBitmap(TBitmap& b) {
     for (int y0 = 1; y0 <= h - 2; y0 += band) {
         const int n = std::min(band, h - 1 - y0);
         for (int r = 1; r <= n; ++r) rows.Read(y0 + r, buffers.levels[r]);
+        buffers.PointResults(n);
         const std::uint8_t* levels[kMaxBandRows + 1];
         std::copy(buffers.levels, buffers.levels + kMaxBandRows + 1, levels);
         FilterHighPassBand(HighPassBand{levels, buffers.above, buffers.out, buffers.readBack,

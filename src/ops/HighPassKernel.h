@@ -32,7 +32,11 @@ struct HighPassBand {
     // The levels of the row above the band as they read now.
     const std::uint8_t* above;
     // shape.rows rows: each gets the results (0..255) at columns
-    // 1 .. width - 2. Entries past `rows` may all name a spare row.
+    // 1 .. width - 2. Row r may be levels[r] for r < `rows`: the kernel is
+    // done with a level (as a centre, a right neighbour or a neighbour
+    // below) before it writes a result in its place, and a border column
+    // gets its level again if anything. Entries past `rows` may all name a
+    // spare row, never a row of levels.
     std::uint8_t* const* out;
     // shape.rows rows of the kernel's own, for the levels that results read
     // back as; the same rows as `out` when `storedLevels` is null.
