@@ -15,17 +15,21 @@
 // instruction set, and the vectors of a band are independent chains.
 //
 // The parts that need no filtered neighbour (9 x centre minus the right one
-// and the three below) are worked out row by row for 64 steps at a time,
-// then taken 8 steps at a time and turned from rows into steps by an 8 x 8
-// transpose within each block; the results are
-// turned back the same way. Lanes outside the picture work values nothing
-// uses, except at the border columns 0 and W - 1, whose levels are put in
-// place of them.
+// and the three below) are worked out row by row for 64 steps at a time.
+// Levels are read 16 bits at a time, a column pair to a lane, and split
+// into the even and the odd columns with a mask and a shift (no byte
+// shuffles); so the sums of the even steps and of the odd ones are kept
+// apart. A round of 16 steps turns each half from rows into steps by an
+// 8 x 8 transpose within each block; the results are turned back the same
+// way, a row's 16 to one block. Lanes outside the picture work values
+// nothing uses, except at the border columns 0 and W - 1, whose levels are
+// put in place of them.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "ops/HighPassKernel.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 
 #include <algorithm>
+#include <bit>
 
 #include "hwy/cache_control.h"
 #include "hwy/highway.h"
@@ -77,20 +81,27 @@ using VBlock = hn::VFromD<decltype(dBlock)>;
 
 constexpr int kBlockRows = 8;
 constexpr int kBlocks = HWY_MAX_BYTES / 16;
+constexpr int kLanes = kBlocks * kBlockRows;  // of a vector
+// Steps worked per round: two per 16-bit lane of a 128-bit block, since a
+// 16-bit load of a row of levels holds an even and an odd column.
+constexpr int kChunk = 2 * kBlockRows;
 // Vectors in flight: enough independent chains to cover the latency of a
 // step (four operations) at every vector width.
 constexpr int kGroups = kBlocks >= 4 ? 2 : 4;
 constexpr int kBandRows = kBlockRows * kBlocks * kGroups;
 // Steps between blocks: lane 0 of a block reads its row above up to one
-// column right of the 8 steps it is about to work, all of which the block
-// before must have finished one chunk earlier: 8 + 1 + 14 <= kDelay.
-constexpr int kDelay = 24;
+// column right of the kChunk steps it is about to work, all of which the
+// block before must have finished one round earlier: kChunk + 1 + 14 <=
+// kDelay.
+constexpr int kDelay = 32;
+static_assert(kChunk + 1 + 2 * (kBlockRows - 1) <= kDelay);
 constexpr int kLastOffset = kDelay * (kBlocks * kGroups - 1) + 2 * (kBlockRows - 1);
 // Steps whose partial sums are worked out at once, row by row with whole
 // vectors, into a small buffer that stays in the first-level cache.
 constexpr int kStripe = 64;
 constexpr int kMargin = kLastOffset + kStripe + 32;
 constexpr int kPrefetch = 4 * kStripe;  // columns ahead
+static_assert(kStripe % (2 * kLanes) == 0 && kStripe % kChunk == 0);
 static_assert(kBandRows <= kMaxBandRows && kGroups % 2 == 0);
 
 constexpr int OffsetOf(int row) { return kDelay * (row / kBlockRows) + 2 * (row % kBlockRows); }
@@ -108,18 +119,16 @@ HWY_INLINE hn::VFromD<D> FromBlocks(D dv, const VBlock* blocks, int first) {
     }
 }
 
-// Stores the two 8-byte halves of block b of `bytes` at where(b, 0) and
-// where(b, 1); only the second with kLowHalves false.
-template <bool kLowHalves = true, class D8, class F>
-HWY_INLINE void StorePairs(D8 dv, hn::VFromD<D8> bytes, int first, const F& where) {
+// Stores block b of `bytes` at where(b).
+template <class D8, class F>
+HWY_INLINE void StoreBlocks(D8 dv, hn::VFromD<D8> bytes, int first, const F& where) {
     constexpr int kCount = int(hn::MaxLanes(D8())) / 16;
-    const hn::Half<D8> dh;
     if constexpr (kCount == 1) {
-        if constexpr (kLowHalves) hn::StoreU(hn::LowerHalf(dh, bytes), dh, where(first, 0));
-        hn::StoreU(hn::UpperHalf(dh, bytes), dh, where(first, 1));
+        hn::StoreU(bytes, dv, where(first));
     } else {
-        StorePairs<kLowHalves>(dh, hn::LowerHalf(dh, bytes), first, where);
-        StorePairs<kLowHalves>(dh, hn::UpperHalf(dh, bytes), first + kCount / 2, where);
+        const hn::Half<D8> dh;
+        StoreBlocks(dh, hn::LowerHalf(dh, bytes), first, where);
+        StoreBlocks(dh, hn::UpperHalf(dh, bytes), first + kCount / 2, where);
     }
 }
 
@@ -181,10 +190,22 @@ HWY_INLINE void PackRows(D8 d8, const V* m, hn::VFromD<D8>* rows) {
     rows[3] = hn::BitCast(d8, hn::InterleaveUpper(du32, a1, b1));
 }
 
-// 8 bytes from p as 16-bit lanes.
-HWY_INLINE VBlock Widen(const std::uint8_t* p) {
-    const hn::Rebind<std::uint8_t, decltype(dBlock)> d8;
-    return hn::PromoteTo(dBlock, hn::LoadU(d8, p));
+// The levels from p as 16-bit lanes, those of the even columns and those of
+// the odd ones: lane k of `even` is p[2 k], of `odd` p[2 k + 1]. One 16-bit
+// load holds both, so no lane changes place.
+template <class D16>
+struct EvenOdd {
+    hn::VFromD<D16> even, odd;
+};
+
+template <class D16>
+HWY_INLINE EvenOdd<D16> SplitLevels(D16 dv, const std::uint8_t* p) {
+    static_assert(std::endian::native == std::endian::little, "the lower column is the low byte of a 16-bit lane");
+    const hn::Repartition<std::uint8_t, D16> d8;
+    const hn::RebindToUnsigned<D16> du;
+    const auto pairs = hn::BitCast(du, hn::LoadU(d8, p));
+    return EvenOdd<D16>{hn::BitCast(dv, hn::And(pairs, hn::Set(du, 0x00FF))),
+                        hn::BitCast(dv, hn::ShiftRight<8>(pairs))};
 }
 
 struct Chain {
@@ -217,21 +238,27 @@ public:
         // Up to the step where the band's last row reaches column W - 1, whose
         // level lane 0 of the block below may still read.
         const int lastStep = w_ - 1 + OffsetOf(band_.rows - 1);
-        for (int t0 = 0; t0 <= lastStep; t0 += kBlockRows) {
+        for (int t0 = 0; t0 <= lastStep; t0 += kChunk) {
             if (t0 % kStripe == 0) FillStripe(t0);
 #pragma GCC unroll 4
-            for (int g = 0; g < kGroups; ++g) PartialSums(g, t0);
-            const bool atBorder = t0 <= kLastOffset || t0 + kBlockRows - 1 >= w_ - 1;
-            if (band_.storedLevels) {
-                if (atBorder)
-                    Steps<false, true>(t0);
-                else
-                    Steps<false, false>(t0);
-            } else {
-                if (atBorder)
-                    Steps<true, true>(t0);
-                else
-                    Steps<true, false>(t0);
+            for (int g = 0; g < kGroups; ++g) {
+                PartialSums<0>(g, t0);
+                PartialSums<1>(g, t0);
+            }
+            const bool atBorder = t0 <= kLastOffset || t0 + kChunk - 1 >= w_ - 1;
+#pragma GCC unroll 2
+            for (int first = 0; first < kChunk; first += kBlockRows) {
+                if (band_.storedLevels) {
+                    if (atBorder)
+                        StepsReadingBack<true>(t0, first);
+                    else
+                        StepsReadingBack<false>(t0, first);
+                } else {
+                    if (atBorder)
+                        Steps<true, true>(t0, first);
+                    else
+                        Steps<true, false>(t0, first);
+                }
             }
 #pragma GCC unroll 4
             for (int g = 0; g < kGroups; ++g) StoreResults(g, t0);
@@ -244,12 +271,10 @@ private:
         return band.storedLevels ? band.storedLevels : kNone;
     }
 
-    // stripe_[r][j]: the partial sum of row r at step t0 + j, but for the
-    // row above.
+    // stripe_[r]: the partial sums of row r at steps t0 .. t0 + kStripe - 1,
+    // but for the row above; of every 2 kLanes steps, those of the even
+    // steps come first, then those of the odd ones.
     void FillStripe(int t0) {
-        const hn::Rebind<std::uint8_t, decltype(d)> d8;
-        const auto widen = [&](const std::uint8_t* p) { return hn::PromoteTo(d, hn::LoadU(d8, p)); };
-        const int n = int(hn::Lanes(d));
         for (int r = 0; r < band_.rows; ++r) {
             const int x0 = t0 - OffsetOf(r);
             const std::uint8_t* here = band_.levels[r] + x0;
@@ -257,44 +282,65 @@ private:
             // More rows are read side by side than the processor's
             // prefetcher follows.
             hwy::Prefetch(here + kPrefetch);
-            for (int j = 0; j < kStripe; j += n) {
-                const V c = widen(here + j);
-                const V a =
-                    hn::Sub(hn::Add(hn::ShiftLeft<3>(c), c), hn::Add(hn::Add(widen(here + j + 1), widen(below + j - 1)),
-                                                                     hn::Add(widen(below + j), widen(below + j + 1))));
-                hn::Store(a, d, stripe_[r] + j);
+            for (int j = 0; j < kStripe; j += 2 * kLanes) {
+                const auto centre = SplitLevels(d, here + j);
+                const auto next = SplitLevels(d, here + j + 2);
+                const auto under = SplitLevels(d, below + j);
+                const auto underLeft = SplitLevels(d, below + j - 2);
+                const auto underRight = SplitLevels(d, below + j + 2);
+                const V under3 = hn::Add(under.even, under.odd);
+                // 9 x centre minus the right neighbour and the three below.
+                const V even = hn::Sub(hn::Add(hn::ShiftLeft<3>(centre.even), centre.even),
+                                       hn::Add(hn::Add(centre.odd, underLeft.odd), under3));
+                const V odd = hn::Sub(hn::Add(hn::ShiftLeft<3>(centre.odd), centre.odd),
+                                      hn::Add(hn::Add(next.even, underRight.even), under3));
+                hn::Store(even, d, stripe_[r] + j);
+                hn::Store(odd, d, stripe_[r] + j + kLanes);
             }
         }
     }
 
-    // m_[g][j]: the partial sums of vector g at step t0 + j. Lane 0 of each
-    // block takes its row above here, from memory.
+    // m_[g][j]: the partial sums of vector g at step t0 + j, the even steps
+    // (kOdd 0) or the odd ones. Lane 0 of each block takes its row above
+    // here, from memory.
+    template <int kOdd>
     HWY_INLINE void PartialSums(int g, int t0) {
-        V* m = m_[g];
         const int j0 = t0 % kStripe;
+        const int first = j0 / (2 * kLanes) * (2 * kLanes) + j0 % (2 * kLanes) / 2 + kOdd * kLanes;
+        V m[kBlockRows];
 #pragma GCC unroll 8
         for (int i = 0; i < kBlockRows; ++i) {
             VBlock parts[kBlocks];
 #pragma GCC unroll 4
             for (int b = 0; b < kBlocks; ++b) {
                 const int row = (g * kBlocks + b) * kBlockRows + i;
-                VBlock a = hn::Load(dBlock, stripe_[row] + j0);
+                VBlock a = hn::Load(dBlock, stripe_[row] + first);
                 if (i == 0) {
-                    const std::uint8_t* up = (row == 0 ? band_.above : band_.readBack[row - 1]) + t0 - OffsetOf(row);
-                    a = hn::Sub(a, hn::Add(hn::Add(Widen(up - 1), Widen(up)), Widen(up + 1)));
+                    // Lane k works column x = c + 2 k + kOdd, c being the
+                    // row's column at step t0. Its neighbours above, x - 1,
+                    // x and x + 1, are the odd lane of the pairs read from
+                    // x - 2 and both lanes of those read from x.
+                    const std::uint8_t* up =
+                        (row == 0 ? band_.above : band_.readBack[row - 1]) + t0 - OffsetOf(row) + kOdd;
+                    const auto before = SplitLevels(dBlock, up - 2);
+                    const auto at = SplitLevels(dBlock, up);
+                    a = hn::Sub(a, hn::Add(hn::Add(before.odd, at.even), at.odd));
                 }
                 parts[b] = a;
             }
             m[i] = FromBlocks(d, parts, 0);
         }
         Transpose(m);
+#pragma GCC unroll 8
+        for (int k = 0; k < kBlockRows; ++k) m_[g][2 * k + kOdd] = m[k];
     }
 
+    // Steps t0 + first .. t0 + first + 7.
     template <bool kExact, bool kAtBorder>
-    HWY_INLINE void Steps(int t0) {
+    HWY_INLINE void Steps(int t0, int first) {
         const V zero = hn::Zero(d), top = hn::Set(d, 255);
 #pragma GCC unroll 8
-        for (int j = 0; j < kBlockRows; ++j) {
+        for (int j = first; j < first + kBlockRows; ++j) {
             const int t = t0 + j;
             V v[kGroups], s[kGroups];
 #pragma GCC unroll 4
@@ -340,6 +386,15 @@ private:
         }
     }
 
+    // The steps of a round where results read back through the byte table,
+    // kept out of line: sixteen of them in one piece, times the two ways the
+    // band loop calls them, make code that no longer fits the instruction
+    // cache.
+    template <bool kAtBorder>
+    HWY_NOINLINE void StepsReadingBack(int t0, int first) {
+        Steps<false, kAtBorder>(t0, first);
+    }
+
     // The levels results v0 and v1 (0..255) read back as: the two vectors
     // share one vector of bytes, v0 in the low byte of each 16-bit lane and
     // v1 in the high one, so that one table lookup serves both and no lane
@@ -353,24 +408,32 @@ private:
         s1 = hn::BitCast(d, hn::ShiftRight<8>(levels));
     }
 
+    // Two rounds of PackRows give, for each pair of rows, steps 0-7 and
+    // 8-15 in 8-byte halves; one more interleave makes each block one row.
     HWY_INLINE void StoreResults(int g, int t0) {
         const hn::Repartition<std::uint8_t, decltype(d)> d8;
-        hn::VFromD<decltype(d8)> rows[4];
-        PackRows(d8, m_[g], rows);
+        const hn::Repartition<std::uint64_t, decltype(d)> d64;
+        hn::VFromD<decltype(d8)> first[4], second[4];
+        const auto store = [&](std::uint8_t* const* rows, int i, hn::VFromD<decltype(d64)> bytes) {
+            StoreBlocks(d8, hn::BitCast(d8, bytes), 0, [&](int b) {
+                const int row = (g * kBlocks + b) * kBlockRows + i;
+                return rows[row] + t0 - OffsetOf(row);
+            });
+        };
+        PackRows(d8, m_[g], first);
+        PackRows(d8, m_[g] + kBlockRows, second);
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
-            StorePairs(d8, rows[k], 0, [&](int b, int half) {
-                const int row = (g * kBlocks + b) * kBlockRows + 2 * k + half;
-                return band_.out[row] + t0 - OffsetOf(row);
-            });
+            const auto a = hn::BitCast(d64, first[k]), b = hn::BitCast(d64, second[k]);
+            store(band_.out, 2 * k, hn::InterleaveLower(d64, a, b));
+            store(band_.out, 2 * k + 1, hn::InterleaveUpper(d64, a, b));
         }
         if (band_.storedLevels) {
             // Only the last row of each block is read back, by the block below.
-            PackRows(d8, back_[g], rows);
-            StorePairs<false>(d8, rows[3], 0, [&](int b, int half) {
-                const int row = (g * kBlocks + b) * kBlockRows + 6 + half;
-                return band_.readBack[row] + t0 - OffsetOf(row);
-            });
+            PackRows(d8, back_[g], first);
+            PackRows(d8, back_[g] + kBlockRows, second);
+            store(band_.readBack, kBlockRows - 1,
+                  hn::InterleaveUpper(d64, hn::BitCast(d64, first[3]), hn::BitCast(d64, second[3])));
         }
     }
 
@@ -379,8 +442,8 @@ private:
     const ByteTable<hn::Repartition<std::uint8_t, decltype(d)> > table_;
     V offsets_[kGroups], left_[kGroups], right_[kGroups];
     Chain chain_[kGroups];
-    V m_[kGroups][kBlockRows];
-    V back_[kGroups][kBlockRows];
+    V m_[kGroups][kChunk];
+    V back_[kGroups][kChunk];
     HWY_ALIGN std::int16_t stripe_[kBandRows][kStripe];
 };
 
