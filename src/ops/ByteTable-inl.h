@@ -52,6 +52,65 @@ namespace hn = hwy::HWY_NAMESPACE;
 #define PICTOVAL_BYTE_TABLE_PERMUTE 0
 #endif
 
+// With AVX-512 but no VBMI, a 16-bit permute indexes two whole vectors of
+// 32 entries: held as 16-bit entries, the table takes four of them and
+// three selects per vector of indices that sit in 16-bit lanes, about half
+// the work of the byte lookup below for two such vectors. (For bytes, the
+// widening and narrowing around it make it slower than the byte lookup.)
+// Highway (1.0) has no 16-bit permute; GCC's generic vector shuffle
+// compiles to exactly that one.
+#if HWY_TARGET == HWY_AVX3 && HWY_COMPILER_GCC_ACTUAL
+#define PICTOVAL_WORD_TABLE 1
+#else
+#define PICTOVAL_WORD_TABLE 0
+#endif
+
+#if PICTOVAL_WORD_TABLE || PICTOVAL_BYTE_TABLE_PERMUTE
+// A vector as GCC's generic vector of the same bytes with lanes of T, for
+// the shuffles below, and back.
+template <typename T, class V>
+struct GenericVector {
+    typedef T Raw __attribute__((vector_size(sizeof(V))));
+    static Raw Of(V v) { return reinterpret_cast<Raw>(v.raw); }
+    static V Back(Raw r) { return V{reinterpret_cast<decltype(V().raw)>(r)}; }
+};
+#endif
+
+#if PICTOVAL_WORD_TABLE
+
+template <class D16>
+class WordTable {
+public:
+    using V = hn::VFromD<D16>;
+    static_assert(hn::MaxLanes(D16()) == 32, "the permute indexes whole vectors of 32 entries");
+
+    WordTable(D16 d, const std::uint8_t* table) {
+        const hn::Rebind<std::uint8_t, D16> d8;
+        for (int k = 0; k < 8; ++k) eighths_[k] = Words::Of(hn::PromoteTo(d, hn::LoadU(d8, table + 32 * k)));
+    }
+
+    // x: indices 0 to 255.
+    HWY_INLINE V Lookup(D16 d, V x) const {
+        const Raw index = Words::Of(x);
+        // Each shuffle takes its index modulo 64: bits 0-5 pick within a
+        // quarter of the table, bits 6 and 7 pick the quarter.
+        V q[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) q[k] = Words::Back(__builtin_shuffle(eighths_[2 * k], eighths_[2 * k + 1], index));
+        const auto bit6 = hn::TestBit(x, hn::Set(d, 64));
+        return hn::IfThenElse(hn::TestBit(x, hn::Set(d, 128)), hn::IfThenElse(bit6, q[3], q[2]),
+                              hn::IfThenElse(bit6, q[1], q[0]));
+    }
+
+private:
+    using Words = GenericVector<std::uint16_t, V>;
+    using Raw = typename Words::Raw;
+
+    Raw eighths_[8];
+};
+
+#endif
+
 #if PICTOVAL_BYTE_TABLE_PERMUTE
 
 template <class D8>
@@ -61,23 +120,22 @@ public:
     static_assert(hn::MaxLanes(D8()) == 64, "the permute indexes whole 64-byte vectors");
 
     ByteTable(D8 d, const std::uint8_t* table) {
-        for (int k = 0; k < 4; ++k) quarters_[k] = Bytes(hn::LoadU(d, table + 64 * k));
+        for (int k = 0; k < 4; ++k) quarters_[k] = Bytes::Of(hn::LoadU(d, table + 64 * k));
     }
 
     HWY_INLINE V Lookup(D8 d, V x) const {
-        const Raw index = Bytes(x);
+        const Raw index = Bytes::Of(x);
         // Each shuffle takes its index modulo 128: bits 0-6 pick within a
         // half of the table, bit 7 picks the half.
-        const V low = FromBytes(__builtin_shuffle(quarters_[0], quarters_[1], index));
-        const V high = FromBytes(__builtin_shuffle(quarters_[2], quarters_[3], index));
+        const V low = Bytes::Back(__builtin_shuffle(quarters_[0], quarters_[1], index));
+        const V high = Bytes::Back(__builtin_shuffle(quarters_[2], quarters_[3], index));
         const hn::RebindToSigned<D8> di;
         return hn::BitCast(d, hn::IfNegativeThenElse(hn::BitCast(di, x), hn::BitCast(di, high), hn::BitCast(di, low)));
     }
 
 private:
-    typedef std::uint8_t Raw __attribute__((vector_size(64)));
-    static Raw Bytes(V v) { return reinterpret_cast<Raw>(v.raw); }
-    static V FromBytes(Raw r) { return V{reinterpret_cast<decltype(V().raw)>(r)}; }
+    using Bytes = GenericVector<std::uint8_t, V>;
+    using Raw = typename Bytes::Raw;
 
     Raw quarters_[4];
 };
@@ -173,6 +231,45 @@ private:
 
 #endif
 
+// The same table for indices that sit in 16-bit lanes (0 to 255), two
+// vectors of them at a time: both share one vector of bytes, one index in
+// the low byte of each 16-bit lane and one in the high byte, so that one
+// byte lookup serves both and no lane changes place. Where 16-bit entries
+// are looked up directly (AVX-512 without VBMI) each vector goes on its own.
+template <class D16>
+class PairTable {
+public:
+    using V = hn::VFromD<D16>;
+    using D8 = hn::Repartition<std::uint8_t, D16>;
+
+#if PICTOVAL_WORD_TABLE
+    PairTable(D16 d, const std::uint8_t* table) : words_(d, table) {}
+
+    HWY_INLINE void Lookup(D16 d, V x0, V x1, V& y0, V& y1) const {
+        y0 = words_.Lookup(d, x0);
+        y1 = words_.Lookup(d, x1);
+    }
+
+private:
+    const WordTable<D16> words_;
+#else
+    PairTable(D16, const std::uint8_t* table) : bytes_(D8(), table) {}
+
+    HWY_INLINE void Lookup(D16 d, V x0, V x1, V& y0, V& y1) const {
+        const D8 d8;
+        const hn::RebindToUnsigned<D16> du;
+        const auto pair = hn::BitCast(d8, hn::Or(hn::BitCast(du, x0), hn::ShiftLeft<8>(hn::BitCast(du, x1))));
+        const auto both = hn::BitCast(du, bytes_.Lookup(d8, pair));
+        y0 = hn::BitCast(d, hn::And(both, hn::Set(du, 0x00FF)));
+        y1 = hn::BitCast(d, hn::ShiftRight<8>(both));
+    }
+
+private:
+    const ByteTable<D8> bytes_;
+#endif
+};
+
+#undef PICTOVAL_WORD_TABLE
 #undef PICTOVAL_BYTE_TABLE_PERMUTE
 #undef PICTOVAL_BYTE_TABLE_SELECTS
 

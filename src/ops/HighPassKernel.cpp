@@ -214,8 +214,7 @@ struct Chain {
 
 class BandKernel {
 public:
-    explicit BandKernel(const HighPassBand& band)
-        : band_(band), w_(band.width), table_(hn::Repartition<std::uint8_t, decltype(d)>(), Table(band)) {
+    explicit BandKernel(const HighPassBand& band) : band_(band), w_(band.width), table_(d, Table(band)) {
         HWY_ALIGN std::int16_t lanes[3][hn::MaxLanes(decltype(d)())];
         for (int g = 0; g < kGroups; ++g) {
             for (int lane = 0; lane < kBlocks * kBlockRows; ++lane) {
@@ -395,18 +394,8 @@ private:
         Steps<false, kAtBorder>(t0, first);
     }
 
-    // The levels results v0 and v1 (0..255) read back as: the two vectors
-    // share one vector of bytes, v0 in the low byte of each 16-bit lane and
-    // v1 in the high one, so that one table lookup serves both and no lane
-    // changes place.
-    HWY_INLINE void ReadBack(V v0, V v1, V& s0, V& s1) const {
-        const hn::Repartition<std::uint8_t, decltype(d)> d8;
-        const hn::RebindToUnsigned<decltype(d)> du;
-        const auto bytes = hn::BitCast(d8, hn::Or(v0, hn::ShiftLeft<8>(v1)));
-        const auto levels = hn::BitCast(du, table_.Lookup(d8, bytes));
-        s0 = hn::BitCast(d, hn::And(levels, hn::Set(du, 0x00FF)));
-        s1 = hn::BitCast(d, hn::ShiftRight<8>(levels));
-    }
+    // The levels results v0 and v1 (0..255) read back as.
+    HWY_INLINE void ReadBack(V v0, V v1, V& s0, V& s1) const { table_.Lookup(d, v0, v1, s0, s1); }
 
     // Two rounds of PackRows give, for each pair of rows, steps 0-7 and
     // 8-15 in 8-byte halves; one more interleave makes each block one row.
@@ -439,7 +428,7 @@ private:
 
     const HighPassBand& band_;
     const int w_;
-    const ByteTable<hn::Repartition<std::uint8_t, decltype(d)> > table_;
+    const PairTable<decltype(d)> table_;
     V offsets_[kGroups], left_[kGroups], right_[kGroups];
     Chain chain_[kGroups];
     V m_[kGroups][kChunk];
