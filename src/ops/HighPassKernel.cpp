@@ -88,7 +88,7 @@ constexpr int kChunk = 2 * kBlockRows;
 // Vectors in flight: enough independent chains to cover the latency of a
 // step (four operations) at every vector width.
 constexpr int kGroups = kBlocks >= 4 ? 2 : 4;
-constexpr int kBandRows = kBlockRows * kBlocks * kGroups;
+constexpr int kBandRows = kLanes * kGroups;
 // Steps between blocks: lane 0 of a block reads its row above up to one
 // column right of the kChunk steps it is about to work, all of which the
 // block before must have finished one round earlier: kChunk + 1 + 14 <=
@@ -215,10 +215,10 @@ struct Chain {
 class BandKernel {
 public:
     explicit BandKernel(const HighPassBand& band) : band_(band), w_(band.width), table_(d, Table(band)) {
-        HWY_ALIGN std::int16_t lanes[3][hn::MaxLanes(decltype(d)())];
+        HWY_ALIGN std::int16_t lanes[3][kLanes];
         for (int g = 0; g < kGroups; ++g) {
-            for (int lane = 0; lane < kBlocks * kBlockRows; ++lane) {
-                const int row = g * kBlocks * kBlockRows + lane;
+            for (int lane = 0; lane < kLanes; ++lane) {
+                const int row = g * kLanes + lane;
                 lanes[0][lane] = std::int16_t(OffsetOf(row));
                 lanes[1][lane] = band.levels[row][0];
                 lanes[2][lane] = band.levels[row][w_ - 1];
