@@ -24,18 +24,22 @@ namespace hn = hwy::HWY_NAMESPACE;
 //
 // With AVX-512's mask registers a select is as cheap as a shuffle: each row
 // is looked up by the low nibble, then the high nibble's bits pick among the
-// rows, one bit per round of selects. AVX2 does the same with its byte
-// blend, which reads only bit 7 of each byte: each index bit is shifted
-// there first.
+// rows, one bit per round of selects.
 //
-// Elsewhere the rows are made to cancel out instead (SSSE3 has no byte
-// blend; SSE4's measured no faster than this). A shuffle gives 0 where its index
-// byte has bit 7 set, so within a half of the table the row looked up with
-// the index less 16 k answers only for indices from row k up; with each row
-// stored as the exclusive or of itself and the row before, the rows that
-// answer cancel out down to the one the index is in. Bit 7 of the index
-// then picks the half: one select instead of fifteen.
-#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL || HWY_TARGET == HWY_AVX2
+// Elsewhere the rows are made to cancel out instead. SSSE3 has no byte
+// blend. The blend of SSE4 and AVX2 is one operation on AMD's cores but two
+// or three on Intel's, and most processors that stop at these levels are
+// Intel's (AMD's newer cores run AVX-512): there, fifteen blends made 8-bit
+// gray a quarter slower than this, where on an AMD core they were about a
+// tenth faster.
+//
+// A shuffle gives 0 where its index byte has bit 7 set, so within a half of
+// the table the row looked up with the index less 16 k answers only for
+// indices from row k up; with each row stored as the exclusive or of itself
+// and the row before, the rows that answer cancel out down to the one the
+// index is in. Bit 7 of the index then picks the half: one select instead
+// of fifteen.
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
 #define PICTOVAL_BYTE_TABLE_SELECTS 1
 #else
 #define PICTOVAL_BYTE_TABLE_SELECTS 0
@@ -185,25 +189,7 @@ public:
 #endif
 
 private:
-#if PICTOVAL_BYTE_TABLE_SELECTS && HWY_TARGET == HWY_AVX2
-    // Bit kBit of each index byte moved to bit 7 (shifting 16-bit lanes
-    // carries bits from one byte to the next only below bit 7).
-    template <int kBit>
-    static HWY_INLINE hn::VFromD<hn::RebindToSigned<D8> > IndexBit(D8, V x) {
-        const hn::Repartition<std::uint16_t, D8> d16;
-        return hn::BitCast(hn::RebindToSigned<D8>(), hn::ShiftLeft<7 - kBit>(hn::BitCast(d16, x)));
-    }
-
-    // Of each pair of rows, the second where bit 7 of `high` is set.
-    template <int kPairs>
-    static HWY_INLINE void Select(D8 d, V* r, hn::VFromD<hn::RebindToSigned<D8> > high) {
-        const hn::RebindToSigned<D8> di;
-#pragma GCC unroll 8
-        for (int k = 0; k < kPairs; ++k)
-            r[k] =
-                hn::BitCast(d, hn::IfNegativeThenElse(high, hn::BitCast(di, r[2 * k + 1]), hn::BitCast(di, r[2 * k])));
-    }
-#elif PICTOVAL_BYTE_TABLE_SELECTS
+#if PICTOVAL_BYTE_TABLE_SELECTS
     template <int kBit>
     static HWY_INLINE auto IndexBit(D8 d, V x) {
         return hn::TestBit(x, hn::Set(d, std::uint8_t(1u << kBit)));
