@@ -25,6 +25,10 @@ namespace {
 constexpr int kWidth = 8000;
 constexpr int kHeight = 6000;
 
+// As the bits of Picture: 8 bits with the table a gray picture has, every
+// gray in order (8 alone: a table of colours).
+constexpr int kGrays = 0;
+
 // A picture already in memory and touched, so the timings leave out the
 // first-touch cost of fresh pages.
 TBitmap& Picture(int bits) {
@@ -32,10 +36,11 @@ TBitmap& Picture(int bits) {
     if (!pictures[bits]) {
         auto* b = new TBitmap;
         DibFormat format;
-        format.bitCount = bits;
-        if (bits == 8) {
-            for (int i = 0; i < 256; ++i)
-                format.colorTable.push_back(RGBColor(std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 2)));
+        format.bitCount = bits == kGrays ? 8 : bits;
+        for (int i = 0; i < 256 && format.bitCount == 8; ++i) {
+            const auto v = std::uint8_t(i);
+            format.colorTable.push_back(bits == kGrays ? RGBColor(v, v, v)
+                                                       : RGBColor(v, std::uint8_t(255 - i), std::uint8_t(i / 2)));
         }
         b->Allocate(kWidth, kHeight, format);
         std::mt19937 rng(7);
@@ -129,12 +134,14 @@ const bool registered = [] {
     Register("Memcpy8", CopyPicture8);
     for (const int bits : {24, 8}) Register("ConvertToGray" + std::to_string(bits), bits, 0, ConvertToGray);
     for (const int bits : {24, 8}) Register("HighPassFilter" + std::to_string(bits), bits, 0, HighPassFilter);
+    Register("HighPassFilter8Grays", kGrays, 0, HighPassFilter);
     for (const KernelTarget& t : KernelTargets()) {
         for (const int bits : {24, 8}) {
             const std::string suffix = std::to_string(bits) + "_" + t.name;
             Register("ConvertToGray" + suffix, bits, t.id, ConvertToGray);
             Register("HighPassFilter" + suffix, bits, t.id, HighPassFilter);
         }
+        Register("HighPassFilter8Grays_" + std::string(t.name), kGrays, t.id, HighPassFilter);
     }
     Register("Memcpy24SmallPages", Memcpy24SmallPages);
     Register("ConvertToGray24SmallPages", ConvertToGray24SmallPages);

@@ -5,6 +5,9 @@
 #define HWY_TARGET_INCLUDE "ops/RowKernels.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 
+#include <array>
+#include <cstring>
+
 #include "hwy/highway.h"
 #include "io/Assert.h"
 #include "ops/ByteTable-inl.h"
@@ -284,6 +287,18 @@ void Gray32Row(std::uint8_t* p, std::size_t pixels, std::uint32_t orMask) {
 }
 
 void LookupBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table) {
+    // Gray pictures usually have the ramp of all 256 grays in order as their
+    // colour table, so each of their tables is this one; the lookup costs far
+    // more than a copy below AVX-512 VBMI.
+    static constexpr std::array<std::uint8_t, 256> kSame = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (int i = 0; i < 256; ++i) t[std::size_t(i)] = std::uint8_t(i);
+        return t;
+    }();
+    if (std::memcmp(table, kSame.data(), kSame.size()) == 0) {
+        if (src != dst) std::memcpy(dst, src, n);
+        return;
+    }
     HWY_DYNAMIC_DISPATCH(LookupBytes)(src, dst, n, table);
 }
 

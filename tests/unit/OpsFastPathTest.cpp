@@ -243,6 +243,33 @@ TEST_F(FastPathTest, ExtremeLevels) {
     ExpectSameAsDefinition(*b);
 }
 
+// 8-bit gray pictures whose table is every gray in order look their levels
+// up in a table that changes nothing; with one entry off the ramp (another
+// gray, or a colour of the right red), some of their tables change again.
+TEST_F(FastPathTest, GrayRampTables) {
+    std::mt19937 rng(8);
+    const struct {
+        const char* name;
+        int entry;
+        TColor color;
+    } cases[] = {
+        {"every gray", 0, GrayColor(0)},
+        {"a gray repeated", 37, GrayColor(38)},
+        {"a colour of the same red", 200, RGBColor(200, 200, 201)},
+        {"the last entry", 255, RGBColor(255, 254, 255)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Layout layout{"8 bits", 8, {}, 256};
+        const std::unique_ptr<TBitmap> b = RandomBitmap(layout, 83, 37, rng);
+        std::vector<TColor> table;
+        for (int i = 0; i < 256; ++i) table.push_back(GrayColor(i));
+        table[std::size_t(c.entry)] = c.color;
+        b->SetColorTable(table);
+        ExpectSameAsDefinition(*b);
+    }
+}
+
 // A new bitmap holds no memory until written; both paths see it white.
 TEST_F(FastPathTest, NewWhiteBitmap) {
     ExpectSameAsDefinition([] {
