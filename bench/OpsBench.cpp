@@ -37,10 +37,13 @@ TBitmap& Picture(int bits) {
         auto* b = new TBitmap;
         DibFormat format;
         format.bitCount = bits == kGrays ? 8 : bits;
+        // A table of colours has its reds out of order, so that no table the
+        // operations build from it is one that changes nothing.
         for (int i = 0; i < 256 && format.bitCount == 8; ++i) {
             const auto v = std::uint8_t(i);
-            format.colorTable.push_back(bits == kGrays ? RGBColor(v, v, v)
-                                                       : RGBColor(v, std::uint8_t(255 - i), std::uint8_t(i / 2)));
+            format.colorTable.push_back(
+                bits == kGrays ? RGBColor(v, v, v)
+                               : RGBColor(std::uint8_t(i * 167), std::uint8_t(255 - i), std::uint8_t(i / 2)));
         }
         b->Allocate(kWidth, kHeight, format);
         std::mt19937 rng(7);
