@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Pictoval needs to build, test and run.
 # Safe to run again: it installs only what is missing and says nothing then.
+#
+#   scripts/setup.sh         what the build, the tests and the window need
+#   scripts/setup.sh --arm   instead, what building the kernels for 64-bit
+#                            ARM and running them under qemu needs
 set -euo pipefail
 
 packages=(
@@ -13,6 +17,11 @@ packages=(
   xvfb xdotool imagemagick
   dpkg-dev desktop-file-utils appstream
 )
+foreign=""
+if [ "${1:-}" = "--arm" ]; then
+  packages=(g++-aarch64-linux-gnu qemu-user libhwy-dev:arm64 libgtest-dev:arm64)
+  foreign=arm64
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,5 +32,8 @@ done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
+if [ -n "$foreign" ] && ! dpkg --print-foreign-architectures | grep -qx "$foreign"; then
+  $sudo dpkg --add-architecture "$foreign"
+fi
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

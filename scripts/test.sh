@@ -2,9 +2,10 @@
 # Installs what is missing, builds, and runs every check: the layering and
 # the format first (they fail in seconds), then the build with warnings as
 # errors and every test (the window's on Qt's offscreen platform and under
-# Xvfb, the fuzz replays), clang-tidy, the Debian package, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and each libFuzzer
-# target for a minute. Exits non-zero when anything fails.
+# Xvfb, the fuzz replays), the kernels' tests built for ARM under qemu,
+# clang-tidy, the Debian package, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and each libFuzzer target for a minute. Exits
+# non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -23,6 +24,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTOVAL_WERROR
 cmake --build build -j "$jobs"
 step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
+step "ARM kernels under qemu"
+scripts/check-arm.sh build
 
 step "clang-tidy"
 scripts/lint.sh tidy build

@@ -180,7 +180,13 @@ public:
         V a[8], b[8];
 #pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) {
-            const V index = k == 0 ? low : hn::Sub(low, hn::Set(d, std::uint8_t(16 * k)));
+            V index = k == 0 ? low : hn::Sub(low, hn::Set(d, std::uint8_t(16 * k)));
+#if !HWY_ARCH_X86
+            // x86's byte shuffle reads only bit 7 and the low four bits of an
+            // index. Elsewhere an index from 16 to 127 may give 0 (NEON) or
+            // a byte of another block, so that row would not answer.
+            index = hn::And(index, hn::Set(d, 0x8F));
+#endif
             a[k] = hn::TableLookupBytesOr0(rows_[k], index);
             b[k] = hn::TableLookupBytesOr0(rows_[8 + k], index);
         }

@@ -209,6 +209,11 @@ HWY_INLINE EvenOdd<D16> SplitLevels(D16 dv, const std::uint8_t* p) {
 }
 
 struct Chain {
+    // Written out, not left to the compiler: GCC gives an implicit
+    // constructor none of the instruction set the kernels are compiled for,
+    // which the vectors' own then cannot be inlined into (NEON).
+    Chain() : s1(hn::Zero(d)), s2(hn::Zero(d)), s3(hn::Zero(d)) {}
+
     V s1, s2, s3;  // levels the lanes read back as at the last three steps
 };
 
@@ -226,7 +231,6 @@ public:
             offsets_[g] = hn::Load(d, lanes[0]);
             left_[g] = hn::Load(d, lanes[1]);
             right_[g] = hn::Load(d, lanes[2]);
-            chain_[g] = Chain{hn::Zero(d), hn::Zero(d), hn::Zero(d)};
         }
         // Lanes past the band's last row read sums that are never worked.
         for (auto& row : stripe_)
