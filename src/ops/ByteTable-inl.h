@@ -30,8 +30,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 // blend. The blend of SSE4 and AVX2 is one operation on AMD's cores but two
 // or three on Intel's, and most processors that stop at these levels are
 // Intel's (AMD's newer cores run AVX-512): there, fifteen blends made 8-bit
-// gray a quarter slower than this, where on an AMD core they were about a
-// tenth faster.
+// gray about a fifth slower than this, where on an AMD core they were about
+// a tenth faster.
 //
 // A shuffle gives 0 where its index byte has bit 7 set, so within a half of
 // the table the row looked up with the index less 16 k answers only for

@@ -209,9 +209,9 @@ HWY_INLINE EvenOdd<D16> SplitLevels(D16 dv, const std::uint8_t* p) {
 }
 
 struct Chain {
-    // Written out, not left to the compiler: GCC gives an implicit
-    // constructor none of the instruction set the kernels are compiled for,
-    // which the vectors' own then cannot be inlined into (NEON).
+    // Written out: GCC compiles an implicit constructor without the
+    // instruction set of the kernels around it, and the vectors' own
+    // constructors then cannot be inlined into it (the NEON build fails).
     Chain() : s1(hn::Zero(d)), s2(hn::Zero(d)), s3(hn::Zero(d)) {}
 
     V s1, s2, s3;  // levels the lanes read back as at the last three steps
