@@ -6,17 +6,22 @@
 // Variants: "_<T>" runs the operations with the kernels kept at Highway's
 // target T ("_AVX2" is what a processor without AVX-512 gets, "_SSE4" one
 // with 128-bit vectors); "SmallPages" runs on memory without transparent
-// huge pages.
+// huge pages. "HighPassKernel" runs the high-pass kernel alone on one band
+// of rows that stays in the caches, as many times as the picture has bands:
+// the filter's own work without the picture's memory traffic.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
-#include "ops/Operations.h"
+#include "ops/HighPassKernel.h"
 #include "ops/KernelTargets.h"
+#include "ops/Operations.h"
 #include "ops/RowKernels.h"
 #include "picture/Bitmap.h"
 #include "io/LargeBuffer.h"
@@ -120,6 +125,40 @@ void ConvertToGray24SmallPages(benchmark::State& state) {
         for (int y = 0; y < kHeight; ++y) Gray24Row(pixels.bytes + std::size_t(y) * b.Stride(), kWidth);
     CountPixels(state);
 }
+
+// `table`: results read back through a table, as in a bitmap with a table
+// of colours; else as themselves, as in a 24-bit one.
+void HighPassKernelAlone(benchmark::State& state, std::int64_t target, bool table) {
+    UseKernelTarget(target);
+    const BandShape shape = HighPassBandShape();
+    const int n = shape.rows;
+    const std::size_t stride = (std::size_t(kWidth) + 2 * std::size_t(shape.margin) + 63) / 64 * 64;
+    // The band's rows and the row below, read-back rows, a spare row, the
+    // row above.
+    std::vector<std::uint8_t> bytes(stride * std::size_t(2 * n + 3));
+    std::mt19937 rng(7);
+    for (std::uint8_t& b : bytes) b = std::uint8_t(rng());
+    const auto row = [&](int i) { return bytes.data() + std::size_t(i) * stride + std::size_t(shape.margin); };
+    const std::uint8_t* levels[kMaxBandRows + 1] = {};
+    std::uint8_t* out[kMaxBandRows] = {};
+    std::uint8_t* readBack[kMaxBandRows] = {};
+    for (int r = 0; r <= kMaxBandRows; ++r) levels[r] = row(std::min(r, n));
+    for (int r = 0; r < kMaxBandRows; ++r) {
+        out[r] = r < n ? row(r) : row(2 * n + 1);
+        readBack[r] = table ? (r < n ? row(n + 1 + r) : row(2 * n + 1)) : out[r];
+    }
+    std::uint8_t stored[256];
+    for (int i = 0; i < 256; ++i) stored[i] = std::uint8_t(i * 167);
+    const HighPassBand band{levels, row(2 * n + 2), out, readBack, table ? stored : nullptr, shape, n, kWidth};
+    const int bands = (kHeight - 2 + n - 1) / n;
+    for (auto _ : state) {
+        for (int i = 0; i < bands; ++i) FilterHighPassBand(band);
+        benchmark::ClobberMemory();
+    }
+    UseKernelTarget(0);
+    CountPixels(state);
+}
+
 void Register(const std::string& name, void (*f)(benchmark::State&)) {
     benchmark::RegisterBenchmark(name.c_str(), f)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -145,6 +184,15 @@ const bool registered = [] {
             Register("HighPassFilter" + suffix, bits, t.id, HighPassFilter);
         }
         Register("HighPassFilter8Grays_" + std::string(t.name), kGrays, t.id, HighPassFilter);
+    }
+    for (const KernelTarget& t : KernelTargets()) {
+        for (const bool table : {false, true}) {
+            const std::string name = std::string("HighPassKernel") + (table ? "Table_" : "_") + t.name;
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [=](benchmark::State& state) { HighPassKernelAlone(state, t.id, table); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
     }
     Register("Memcpy24SmallPages", Memcpy24SmallPages);
     Register("ConvertToGray24SmallPages", ConvertToGray24SmallPages);
