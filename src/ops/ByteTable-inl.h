@@ -151,15 +151,18 @@ class ByteTable {
 public:
     using V = hn::VFromD<D8>;
 
+    // Built from whole rows: the row loops build a table per row of a
+    // picture, and built byte by byte through memory it took a sixth of an
+    // 8-bit gray conversion at AVX2. Where rows cancel out, each is made from
+    // the last one down, so that it still meets the row before it as the
+    // table has it.
     ByteTable(D8 d, const std::uint8_t* table) {
-        for (int k = 0; k < 16; ++k) {
-            HWY_ALIGN std::uint8_t row[16];
-            for (int i = 0; i < 16; ++i) {
-                const bool cancels = !PICTOVAL_BYTE_TABLE_SELECTS && k % 8 != 0;
-                row[i] = std::uint8_t(table[16 * k + i] ^ (cancels ? table[16 * (k - 1) + i] : 0));
-            }
-            rows_[k] = hn::LoadDup128(d, row);
-        }
+        constexpr bool kCancels = !PICTOVAL_BYTE_TABLE_SELECTS;
+#pragma GCC unroll 16
+        for (int k = 0; k < 16; ++k) rows_[k] = hn::LoadDup128(d, table + 16 * k);
+#pragma GCC unroll 16
+        for (int k = 15; k > 0; --k)
+            if (kCancels && k % 8 != 0) rows_[k] = hn::Xor(rows_[k], rows_[k - 1]);
     }
 
 #if PICTOVAL_BYTE_TABLE_SELECTS
