@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Unit1.h"
+#include "form/Unit1.h"
 #include "picture/Bitmap.h"
 
 namespace {

@@ -8,13 +8,14 @@ import sys
 
 SRC = pathlib.Path(__file__).resolve().parent.parent / "src"
 # A file may include files of its own layer and of every lower one.
-RANK = {"io": 0, "picture": 1, "formats": 2, "ops": 2, "platform": 3, "Unit1": 4, "app": 5}
+# ops, formats and platform stand side by side: none includes another, and
+# the form is the one place where they meet.
+RANK = {"io": 0, "picture": 1, "formats": 2, "ops": 2, "platform": 2, "form": 3, "app": 4}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
 def layer(path: str) -> str:
-    first = path.split("/")[0]
-    return "Unit1" if first.startswith("Unit1") else first
+    return path.split("/")[0]
 
 
 def unit(path: str) -> str:

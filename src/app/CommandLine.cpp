@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "Unit1.h"
+#include "form/Unit1.h"
 
 namespace {
 

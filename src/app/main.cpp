@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "Unit1.h"
+#include "form/Unit1.h"
 #include "app/CommandLine.h"
 #include "formats/Formats.h"
 

@@ -2,7 +2,7 @@
 
 // The pixel operations of the image menu, over the picture model (picture/)
 // and usable without the window. Beside the formats, not above or below
-// them: neither includes the other. The window (platform/, Unit1) calls them.
+// them: neither includes the other. The form (form/Unit1) calls them.
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,8 @@
 // The picture model: colours, graphics, bitmaps, canvas, the picture and the
 // image view's rules. It sits on the byte layer (io/) and knows no file
 // layout: the formats (formats/) register with it at start, and the pixel
-// operations (ops/) and the window (platform/) use it from above.
+// operations (ops/), the window layer (platform/) and the form use it from
+// above.
 
 #include <functional>
 #include <memory>

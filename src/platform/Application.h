@@ -1,9 +1,10 @@
 #pragma once
 
 // The window layer over Qt Widgets: application object, forms, controls,
-// menus, status bar, dialogs and boxes. It uses the pixel operations (ops/)
-// and the picture model (picture/) below it; only Unit1 and the entry (app/)
-// stand above it.
+// menus, status bar, dialogs and boxes. It stands beside the pixel
+// operations (ops/) and the formats (formats/), over the picture model
+// (picture/), and includes neither of its neighbours: the form (form/Unit1)
+// is where the three meet, and only it and the entry (app/) stand above.
 
 #include <QIcon>
 #include <cstdint>

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
+#include "form/Unit1.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 

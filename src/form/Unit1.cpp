@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "form/Unit1.h"
 
 #include <memory>
 #include <string>
