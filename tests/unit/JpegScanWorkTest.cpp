@@ -149,9 +149,9 @@ TEST(JpegScanWork, ArithmeticCodingIsChargedForItsCoefficients) {
     };
     const Case cases[] = {
         {"gray, arithmetic, 8192 x 8192", 1, true, 8192, true},
-        {"4:4:4, arithmetic, 4608 x 4608", 3, true, 4608, true},
-        {"4:4:4, arithmetic, 4096 x 4096", 3, true, 4096, false},
-        {"4:4:4, Huffman, 4608 x 4608", 3, false, 4608, false},
+        {"4:4:4, arithmetic, 3200 x 3200", 3, true, 3200, true},
+        {"4:4:4, arithmetic, 2880 x 2880", 3, true, 2880, false},
+        {"4:4:4, Huffman, 3200 x 3200", 3, false, 3200, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -54,12 +54,13 @@ inline constexpr std::uint64_t kBlockVisitWork = 16;
 inline constexpr std::uint64_t kArithCoefWork = 320;
 inline constexpr std::uint64_t kArithRefineWork = 32;
 // - no decoding may ask for more than kMaxScanWork in all, whatever its
-//   picture's size. Huffman-coded pictures never come near it: the rule per
-//   block gives the largest of them (kMaxPixels of four components) less
-//   than half of it. It stops arithmetic-coded ones whose coefficients would
-//   all cost the most at about 840,000 blocks of the frame (a gray picture
-//   of 53 million pixels, a 4:2:0 colour one of 36 million).
-inline constexpr std::uint64_t kMaxScanWork = std::uint64_t(1) << 34;
+//   picture's size. Huffman-coded pictures stay below it: the rule per
+//   block gives the largest of them (kMaxPixels of four components) at most
+//   7.3 billion units. It stops arithmetic-coded ones whose coefficients
+//   would all cost the most at about 420,000 blocks of the frame (a gray
+//   picture of 27 million pixels, a 4:2:0 colour one of 18 million), whose
+//   worst then takes about as long as the largest Huffman picture's.
+inline constexpr std::uint64_t kMaxScanWork = std::uint64_t(1) << 33;
 // - up to this much work (a few milliseconds of decoding) is always
 //   allowed, so the rule above never refuses a small picture;
 //   kMaxScans bounds those.
