@@ -23,7 +23,9 @@ as_bytes=$(( (limit_mb + 1024) * 1024 * 1024 ))
 
 tool=$build/bench/pictoval_open
 [ -x "$tool" ] || { echo "no $tool: build the target pictoval_open" >&2; exit 2; }
-out=$(realpath -m "$build/hostile")
+# The files are the same for every build and checkout: made once, kept in
+# HOSTILE_FILES (default /tmp/pictoval-hostile), remade when a generator changes.
+out=$(realpath -m "${HOSTILE_FILES:-/tmp/pictoval-hostile}")
 export QT_QPA_PLATFORM=offscreen
 
 failed=0
