@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,7 @@ constexpr char16_t kReplacement = 0xFFFD;
 // It covers every code page of the table, Johab included, and says apart a
 // byte that begins a longer sequence (EINVAL) from one that is wrong
 // (EILSEQ), which is what splits text into characters.
+static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
 class Converter {
 public:
     enum class Result { Character, Incomplete, Invalid };
@@ -68,13 +70,13 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    bool Ok() const { return cd_ != iconv_t(-1); }
+    bool Ok() const { return reinterpret_cast<std::intptr_t>(cd_) != -1; }  // iconv_open fails with (iconv_t)-1
 
     // What `n` bytes stand for as exactly one character. Every character of
     // the code pages of the table lies in the Basic Multilingual Plane.
     Result Convert(const std::uint8_t* in, std::size_t n, char16_t& c) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        std::array<wchar_t, 4> out{};
+        std::array<std::uint32_t, 4> out{};  // WCHAR_T: 32-bit code points in the machine's order
         char* inAt = const_cast<char*>(reinterpret_cast<const char*>(in));  // iconv only reads it
         std::size_t inLeft = n;
         char* outAt = reinterpret_cast<char*>(out.data());
@@ -84,9 +86,8 @@ public:
         // The converters that join a letter to the marks after it (CP1255,
         // CP1258) hold the letter back until told that the input has ended.
         if (iconv(cd_, nullptr, nullptr, &outAt, &outLeft) == std::size_t(-1)) return Result::Invalid;
-        const std::uint32_t u = std::uint32_t(out[0]);
-        if (inLeft != 0 || sizeof out - outLeft != sizeof(wchar_t) || u > 0xFFFF) return Result::Invalid;
-        c = char16_t(u);
+        if (inLeft != 0 || sizeof out - outLeft != sizeof out[0] || out[0] > 0xFFFF) return Result::Invalid;
+        c = char16_t(out[0]);
         return Result::Character;
     }
 
