@@ -101,7 +101,7 @@ private:
 
 // What a code page makes of each byte, and of each pair that begins with a
 // lead byte, asked of the converter once per code page and process (at most
-// 126 x 256 pairs, some 10 ms): then any text is a table look-up per byte.
+// 128 x 256 pairs): then any text is a table look-up per byte.
 class CodePageTable {
 public:
     explicit CodePageTable(int codePage);
