@@ -185,13 +185,15 @@ void TForm1::N2Click(TObject*) {
         return;
     }
     const std::string& fileName = OpenPictureDialog1->FileName();
-    if (OpenPictureDialog1->FilterIndex() != kJpgEntry) {
+    if (OpenPictureDialog1->FilterIndex() == kJpgEntry)
+        OpenJpegFile(fileName);
+    else
         OpenPictureFile(fileName);
-        return;
-    }
-    // The JPG entry decodes the file as JPEG whatever its name says, into the
-    // picture's bitmap. The JPEG image is only a go-between, released on
-    // every path out of here, a failed load or decode included.
+}
+
+void TForm1::OpenJpegFile(const std::string& fileName) {
+    // The JPEG image is only a go-between, released on every path out of
+    // here, a failed load or decode included.
     const auto jpeg = std::make_unique<TJPEGImage>();
     jpeg->LoadFromFile(fileName);
     // A picture that held another graphic, or none, gets its empty bitmap
