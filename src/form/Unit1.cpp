@@ -170,6 +170,9 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
 
 void TForm1::FormCreate(TObject*) {
     Image1->SetAutoSize(true);
+    // "c:\", the root of the system drive, is where the window was made to
+    // open its dialogs, on a desktop with drive letters. This one has none,
+    // and the dialogs show it as the user's home folder (LocalFolder).
     OpenPictureDialog1->SetInitialDir("c:\\");
     OpenPictureDialog1->SetFilter(kPictureFilter);
     OpenPictureDialog1->SetFilterIndex(1);
