@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libbenchmark-dev libhwy-dev
   fonts-wqy-microhei
   xvfb xdotool imagemagick
-  dpkg-dev desktop-file-utils appstream
+  dpkg-dev desktop-file-utils appstream lintian
 )
 foreign=""
 if [ "${1:-}" = "--arm" ]; then
