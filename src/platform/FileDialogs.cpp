@@ -110,7 +110,8 @@ private:
 
     void Clear() {
         image_->clear();
-        image_->setText(QStringLiteral("(None)"));
+        // "None", in the language of the dialog around it.
+        image_->setText(QStringLiteral("(無)"));
         size_->clear();
     }
 

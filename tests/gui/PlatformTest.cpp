@@ -568,11 +568,11 @@ TEST(PictureDialogs, SaveDialogStartsInTheHomeFolderThenProposesTheLastName) {
 
 // The window speaks Traditional Chinese, and so do Qt's own texts in it: the
 // file dialogs say 開啟, 取消 and the rest in Chinese whatever the user's
-// language. The message dialog and the error box keep their "OK".
+// language, and so does their preview. The message dialog and the error box keep their "OK".
 TEST(PictureDialogs, QtsOwnTextsAreTraditionalChinese) {
     FormFixture form;
     struct Shown {
-        QString title, lookIn, fileName, fileType, accept, cancel;
+        QString title, lookIn, fileName, fileType, accept, cancel, preview;
     };
     std::vector<Shown> shown;
     ModalWatcher watcher;
@@ -583,12 +583,16 @@ TEST(PictureDialogs, QtsOwnTextsAreTraditionalChinese) {
             auto* label = fd->findChild<QLabel*>(name);
             return label ? label->text() : QString();
         };
-        Shown s{fd->windowTitle(), text("lookInLabel"), text("fileNameLabel"), text("fileTypeLabel"), {}, {}};
+        Shown s{fd->windowTitle(), text("lookInLabel"), text("fileNameLabel"), text("fileTypeLabel"), {}, {}, {}};
         if (auto* box = fd->findChild<QDialogButtonBox*>("buttonBox")) {
             if (QPushButton* b = box->button(QDialogButtonBox::Open)) s.accept = b->text();
             if (QPushButton* b = box->button(QDialogButtonBox::Save)) s.accept = b->text();
             if (QPushButton* b = box->button(QDialogButtonBox::Cancel)) s.cancel = b->text();
         }
+        // The picture dialogs' own preview, with no file selected.
+        if (auto* preview = fd->findChild<QWidget*>(kPreviewName))
+            for (QLabel* label : preview->findChildren<QLabel*>())
+                if (label->objectName() != kPreviewSizeName) s.preview = label->text();
         shown.push_back(s);
     };
     form->OpenPictureDialog1->Execute();
@@ -605,6 +609,7 @@ TEST(PictureDialogs, QtsOwnTextsAreTraditionalChinese) {
         {"file type", &Shown::fileType, "檔案型態：", "檔案型態："},
         {"accept button", &Shown::accept, "開啟(&O)", "儲存(&S)"},
         {"cancel button", &Shown::cancel, "取消", "取消"},
+        {"empty preview", &Shown::preview, "(無)", "(無)"},
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.what);
