@@ -10,12 +10,12 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config python3 git
   clang-format clang-tidy
-  qt6-base-dev
+  qt6-base-dev qt6-translations-l10n
   libjpeg62-turbo-dev libpng-dev
   libgtest-dev libbenchmark-dev libhwy-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-symbola
   xvfb xdotool imagemagick
-  dpkg-dev desktop-file-utils appstream
+  dpkg-dev desktop-file-utils appstream lintian
 )
 foreign=""
 if [ "${1:-}" = "--arm" ]; then

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "form/Unit1.h"
+#include "formats/jpeg/Jpeg.h"
 
 namespace {
 
@@ -22,6 +23,17 @@ std::string Usage(const QCommandLineParser& parser, const QString& program) {
     const QString text = parser.helpText();
     return Utf8(QStringLiteral("Usage: ") + program + QStringLiteral(" [options] [file]") +
                 text.mid(text.indexOf(QLatin1Char('\n'))));
+}
+
+// A JPEG file is decoded into the picture's bitmap, as the "JPG(*.jpg)"
+// entry of "開啟" does, so that the readout, the drawing and the commands work
+// on it; a JPEG image held as it is would refuse them all. Any other file
+// opens by its extension.
+void OpenFromCommandLine(TForm1& form, const std::string& fileName) {
+    if (IsJpegFile(fileName))
+        form.OpenJpegFile(fileName);
+    else
+        form.OpenPictureFile(fileName);
 }
 
 // Opens a file in the form once its window has been shown: from the message
@@ -49,7 +61,7 @@ protected:
 private:
     void OpenSoon() {
         QTimer::singleShot(0, this, [this] {
-            CallHandler([this] { form_.OpenPictureFile(fileName_); });
+            CallHandler([this] { OpenFromCommandLine(form_, fileName_); });
             deleteLater();
         });
     }
@@ -73,8 +85,9 @@ CommandLineRequest ReadCommandLine(const QStringList& arguments) {
     parser.addOption(help);
     parser.addOption(version);
     parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("The picture to open, by its extension: .bmp, .jpg, .jpeg, .ico, "
-                                                ".emf or .wmf."),
+                                 QStringLiteral("The picture to open: a JPEG file (by its content, or named .jpg, "
+                                                ".jpeg, .jpe or .jfif) is decoded into a bitmap; any other file "
+                                                "opens by its extension: .bmp, .ico, .emf or .wmf."),
                                  QStringLiteral("[file]"));
 
     CommandLineRequest request;
@@ -83,7 +96,13 @@ CommandLineRequest ReadCommandLine(const QStringList& arguments) {
         request.standardError = Utf8(program + QStringLiteral(": ") + why + QLatin1Char('\n')) + Usage(parser, program);
         return request;
     };
-    if (!parser.parse(arguments)) return refuse(parser.errorText());
+    if (!parser.parse(arguments)) {
+        // In English as the usage is, also where Qt's own texts are
+        // translated.
+        const QStringList unknown = parser.unknownOptionNames();
+        return refuse(unknown.isEmpty() ? parser.errorText()
+                                        : QStringLiteral("Unknown option '%1'.").arg(unknown.first()));
+    }
     if (parser.isSet(help)) {
         request.exitStatus = 0;
         request.standardOutput = Usage(parser, program);

@@ -24,6 +24,8 @@ struct CommandLineRequest {
 CommandLineRequest ReadCommandLine(const QStringList& arguments);
 
 // Opens `fileName` in the main window once the message loop runs, that is
-// once the window is shown: by its extension, as "開啟" does with the "All
-// files" entry. A failure shows the error box and the window goes on empty.
+// once the window is shown. A JPEG file (IsJpegFile: by its content or its
+// extension) is decoded into a bitmap as "開啟" does with the "JPG(*.jpg)"
+// entry; any other file opens by its extension, as with the "All files"
+// entry. A failure shows the error box and the window goes on empty.
 void OpenWhenShown(TForm1& form, const std::string& fileName);

@@ -1,7 +1,9 @@
 #include <cstdio>
+#include <memory>
 
 #include "form/Unit1.h"
 #include "app/CommandLine.h"
+#include "app/NoDisplay.h"
 #include "formats/Formats.h"
 
 int main(int argc, char* argv[]) {
@@ -19,8 +21,11 @@ int main(int argc, char* argv[]) {
     // and a file name that looks like one of Qt's own options stays a file
     // name.
     int qtArgc = 1;
-    // The application object exists before the program's own steps run.
+    // The application object exists before the program's own steps run. It
+    // opens the display, and without one the program ends here.
+    auto noDisplay = std::make_unique<NoDisplayReport>(arguments.first());
     TApplication application(qtArgc, argv);
+    noDisplay.reset();
     try {
         Application->Initialize();
         Application->CreateForm(Form1);

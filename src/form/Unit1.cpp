@@ -170,6 +170,9 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
 
 void TForm1::FormCreate(TObject*) {
     Image1->SetAutoSize(true);
+    // "c:\", the root of the system drive, is where the window was made to
+    // open its dialogs, on a desktop with drive letters. This one has none,
+    // and the dialogs show it as the user's home folder (LocalFolder).
     OpenPictureDialog1->SetInitialDir("c:\\");
     OpenPictureDialog1->SetFilter(kPictureFilter);
     OpenPictureDialog1->SetFilterIndex(1);
@@ -185,13 +188,15 @@ void TForm1::N2Click(TObject*) {
         return;
     }
     const std::string& fileName = OpenPictureDialog1->FileName();
-    if (OpenPictureDialog1->FilterIndex() != kJpgEntry) {
+    if (OpenPictureDialog1->FilterIndex() == kJpgEntry)
+        OpenJpegFile(fileName);
+    else
         OpenPictureFile(fileName);
-        return;
-    }
-    // The JPG entry decodes the file as JPEG whatever its name says, into the
-    // picture's bitmap. The JPEG image is only a go-between, released on
-    // every path out of here, a failed load or decode included.
+}
+
+void TForm1::OpenJpegFile(const std::string& fileName) {
+    // The JPEG image is only a go-between, released on every path out of
+    // here, a failed load or decode included.
     const auto jpeg = std::make_unique<TJPEGImage>();
     jpeg->LoadFromFile(fileName);
     // A picture that held another graphic, or none, gets its empty bitmap

@@ -60,6 +60,11 @@ public:
     // files" or "All files" entry, and shows the view's size in panels 0 and
     // 1. A failure leaves the picture, the view and the panels as they were.
     void OpenPictureFile(const std::string& fileName);
+    // Decodes a file as JPEG, whatever its name says, into the picture's
+    // bitmap, as "開啟" does with the "JPG(*.jpg)" entry, and shows the view's
+    // size in panels 0 and 1. A picture that held no bitmap keeps the empty
+    // one it got when the file's header was read but its decoding failed.
+    void OpenJpegFile(const std::string& fileName);
 
 private:
     void ShowPictureSize();

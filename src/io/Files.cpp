@@ -183,6 +183,32 @@ std::string FolderOf(const std::string& name) {
     return name.substr(0, slash);
 }
 
+// As many links in a row as the system itself follows before it gives up on
+// a name (ELOOP).
+constexpr int kMaxLinksFollowed = 40;
+
+// The file that saving under `name` replaces: a symbolic link, or a chain of
+// them, is followed to the name it finally points to, so that the link stays
+// a link and the file behind it gets the bytes. A link that points to nothing
+// yet names the file to make. False for a chain that does not end (a loop)
+// or a link that cannot be read.
+bool FileBehindLinks(const std::string& name, std::string& file) {
+    file = name;
+    for (int followed = 0;; ++followed) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (followed == kMaxLinksFollowed) return false;
+        // The system holds no link longer than a path may be.
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(file.c_str(), target, sizeof target);
+        if (length <= 0 || std::size_t(length) >= sizeof target) return false;
+        const std::string points(target, std::size_t(length));
+        // A relative link counts from the folder that holds it.
+        const std::string folder = FolderOf(file);
+        file = points.front() == '/' ? points : (folder == "/" ? "" : folder) + "/" + points;
+    }
+}
+
 // Past the file-size limit the system sends SIGXFSZ, whose default action
 // ends the process; ignored, the write returns EFBIG and the save fails like
 // any other short write. Set on every save (one system call), so that no
@@ -221,14 +247,19 @@ private:
 
 FileStatus TryWriteFileReplacing(const std::string& name, const std::function<void(FileSink&)>& produce) {
     IgnoreFileSizeSignal();
-    // A folder in the way, or a folder that is missing or closed to us, is
-    // found before anything is written.
+    // The temporary file goes beside the file behind any links, and is
+    // renamed over that file, not over the link.
+    std::string file;
+    if (!FileBehindLinks(name, file)) return FileStatus::CannotCreate;
+    // A folder, a device or a pipe in the way, or a folder that is missing or
+    // closed to us, is found before anything is written: only a regular file
+    // is ever replaced.
     struct stat st {};
-    const bool exists = ::stat(name.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return FileStatus::CannotCreate;
-    if (exists && ::access(name.c_str(), W_OK) != 0) return FileStatus::CannotCreate;
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return FileStatus::CannotCreate;
+    if (exists && ::access(file.c_str(), W_OK) != 0) return FileStatus::CannotCreate;
 
-    TemporaryFile temp(FolderOf(name) + "/.pictoval-save-XXXXXX");
+    TemporaryFile temp(FolderOf(file) + "/.pictoval-save-XXXXXX");
     if (!temp.Made()) return FileStatus::CannotCreate;
     {
         // On the heap: its buffer is too large for a thread's stack.
@@ -249,6 +280,6 @@ FileStatus TryWriteFileReplacing(const std::string& name, const std::function<vo
     }
     ::fchmod(temp.fd(), mode);
     if (!temp.Close()) return FileStatus::WriteFailed;
-    if (!temp.RenameTo(name)) return FileStatus::CannotCreate;
+    if (!temp.RenameTo(file)) return FileStatus::CannotCreate;
     return FileStatus::Ok;
 }

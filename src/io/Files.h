@@ -107,10 +107,12 @@ private:
 
 // Writes a file through `produce` so that the old file survives any failure:
 // the bytes go to a temporary file in the same folder, which replaces the
-// target only once everything was written. CannotCreate when no file can be
-// made there, WriteFailed when a write or the closing fails; the temporary
-// file is removed then, and also when `produce` throws (the exception passes
-// on).
+// target only once everything was written. A symbolic link (or a chain of
+// them) stays as it is: the file it points to is the target, replaced in its
+// own folder, or made there when it does not exist yet. CannotCreate when no
+// file can be made there or the links lead nowhere (a loop), WriteFailed when
+// a write or the closing fails; the temporary file is removed then, and also
+// when `produce` throws (the exception passes on).
 //
 // A process over its file-size limit would be killed by SIGXFSZ in the middle
 // of a write; each call makes the process ignore that signal, so that such a

@@ -1,6 +1,8 @@
 #include "platform/Application.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <cctype>
 #include <ctime>
 
@@ -31,6 +33,12 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
     title_ = TitleFromExecutable(QCoreApplication::applicationFilePath().toStdString());
     icon_ = MainIcon();
     QApplication::setWindowIcon(icon_);
+    // The window speaks Traditional Chinese whatever the user's language, and
+    // so do Qt's own texts in it: the file dialogs, the menus of the text
+    // fields. Without Qt's translations installed they stay English.
+    translator_ = std::make_unique<QTranslator>();
+    if (translator_->load(QStringLiteral("qt_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator_.get());
     previous_ = Application;
     Application = this;
     previousHandler_ = SetExceptionHandler([this](const Exception& e) { HandleException(e); });
@@ -39,6 +47,7 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
 
 TApplication::~TApplication() {
     DestroyComponents();
+    QCoreApplication::removeTranslator(translator_.get());
     SetApplicationDisplayName(std::move(previousDisplayName_));
     SetExceptionHandler(std::move(previousHandler_));
     if (Application == this) Application = previous_;

@@ -15,6 +15,7 @@
 #include "platform/Forms.h"
 
 class QApplication;
+class QTranslator;
 
 // The application object: its title, its icon, the main form, the message
 // loop, and the reporting of errors that leave event handlers.
@@ -67,6 +68,7 @@ private:
     void SetMainForm(TForm* form);
 
     std::unique_ptr<QApplication> ownApp_;
+    std::unique_ptr<QTranslator> translator_;
     // Kept as a component: it is compared with components that are going
     // away, when nothing of the form is left but that.
     TComponent* mainForm_ = nullptr;

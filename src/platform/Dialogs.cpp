@@ -34,6 +34,9 @@ std::string ErrorBoxText(const std::string& message) {
 void ShowErrorBox(const std::string& text) {
     QMessageBox box(QMessageBox::Critical, BoxCaption(), QString::fromStdString(text), QMessageBox::Ok);
     box.setObjectName(kErrorBoxName);
+    // "OK" in every language, as the system's box says it: Qt would give its
+    // button the translated text.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     RunModal(box);

@@ -1,11 +1,15 @@
 #include "platform/FileDialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <cctype>
+#include <memory>
 #include <new>
 
 #include "picture/Picture.h"
@@ -28,16 +32,18 @@ std::vector<FilterEntry> ParseFilter(const std::string& filter) {
     return entries;
 }
 
-std::string LocalFolder(const std::string& folder) {
+std::string LocalFolder(const std::string& folder, const std::string& home) {
     const bool onDrive = folder.size() >= 2 && std::isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':';
     if (!onDrive) return folder;
-    std::string path = "/" + folder.substr(2);
+    std::string path = home + "/" + folder.substr(2);
     for (char& c : path)
         if (c == '\\') c = '/';
-    // "/\..." and "//..." collapse to one slash.
+    // "/\..." and "//..." collapse to one slash, and the drive's root is the
+    // home folder itself, without a slash after it.
     std::string collapsed;
     for (char c : path)
         if (!(c == '/' && !collapsed.empty() && collapsed.back() == '/')) collapsed += c;
+    if (collapsed.size() > 1 && collapsed.back() == '/') collapsed.pop_back();
     return collapsed;
 }
 
@@ -104,7 +110,8 @@ private:
 
     void Clear() {
         image_->clear();
-        image_->setText(QStringLiteral("(None)"));
+        // "None", in the language of the dialog around it.
+        image_->setText(QStringLiteral("(無)"));
         size_->clear();
     }
 
@@ -132,6 +139,23 @@ private:
     QLabel* size_ = nullptr;
 };
 
+// Qt's save dialog puts the extension of a newly chosen file type in place
+// of the one in the name field (pic.bmp becomes pic.jpg with the JPG entry).
+// The name chosen is what the user typed or picked, whatever type follows:
+// the field gets back what it showed before the choice. The list of types
+// tells its new choice first (currentIndexChanged), then Qt rewrites the
+// name and tells the choice once more (activated), after Qt's own slot.
+void KeepNameWhenTheTypeChanges(QFileDialog& dialog) {
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!types || !name) return;
+    auto shown = std::make_shared<QString>();
+    QObject::connect(types, &QComboBox::currentIndexChanged, name, [name, shown] { *shown = name->text(); });
+    QObject::connect(types, &QComboBox::activated, name, [name, shown] {
+        if (name->text() != *shown) name->setText(*shown);
+    });
+}
+
 }  // namespace
 
 bool TOpenDialog::Execute() {
@@ -142,7 +166,8 @@ bool TOpenDialog::Execute() {
     dialog.setAcceptMode(ForSaving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // A typed name of a file that does not exist is accepted in both.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setWindowTitle(ForSaving() ? QStringLiteral("Save As") : QStringLiteral("Open"));
+    // Qt's own titles, in the language of its translation.
+    dialog.setWindowTitle(ForSaving() ? QFileDialog::tr("Save As") : QFileDialog::tr("Open"));
 
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     QStringList names, descriptions;
@@ -154,9 +179,10 @@ bool TOpenDialog::Execute() {
         dialog.setNameFilters(names);
         dialog.selectNameFilter(names.at(filterIndex_ >= 1 && filterIndex_ <= names.size() ? filterIndex_ - 1 : 0));
     }
-    const std::string folder = LocalFolder(initialDir_);
+    const std::string folder = LocalFolder(initialDir_, QDir::homePath().toStdString());
     if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
     if (!fileName_.empty()) dialog.selectFile(QString::fromStdString(fileName_));
+    KeepNameWhenTheTypeChanges(dialog);
 
     auto* preview = new PicturePreview;
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))

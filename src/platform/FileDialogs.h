@@ -15,11 +15,12 @@ struct FilterEntry {
 // Splits "description|pattern|description|pattern...".
 std::vector<FilterEntry> ParseFilter(const std::string& filter);
 
-// The folder a dialog opens in for an initial folder as the user's files
-// name it. This desktop has no drive letters: a folder on a drive ("c:\",
-// "D:\pictures") stands for the same path from the root folder ("/",
-// "/pictures"); any other folder is taken as it is.
-std::string LocalFolder(const std::string& folder);
+// The folder a dialog opens in for an initial folder as the window's
+// settings name it. This desktop has no drive letters, and its user's files
+// live in the home folder, not in the root folder: a folder on a drive
+// ("c:\", "D:\pictures") stands for the same path from `home` ("/home/ann",
+// "/home/ann/pictures"); any other folder is taken as it is.
+std::string LocalFolder(const std::string& folder, const std::string& home);
 
 // The common file dialogs for pictures: Qt's own dialog, with a preview of
 // the selected file's picture and its size beside the file list.

@@ -171,11 +171,13 @@ void TForm::SetMenu(TMainMenu* menu) {
 }
 
 void TForm::SetFont(const TFont& font) {
-    // The client area and the controls in it take the window's font; the
-    // menu bar and the bottom-aligned bars keep the system's.
+    // The client area, the controls in it and the bars along its bottom (a
+    // status bar's panels are measured for it) take the window's font; the
+    // menu bar keeps the system's.
     font_ = font;
     canvas_.Font = font;
     FormWindow* window = WindowOf(*this);
+    window->scroll->setFont(ToQFont(font));
     window->client->setFont(ToQFont(font));
     QPalette palette = window->client->palette();
     palette.setColor(QPalette::WindowText, ToQColor(font.Color));

@@ -1,6 +1,5 @@
 #include "platform/StatusBar.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QSizeGrip>
 #include <QStyle>
@@ -35,7 +34,7 @@ protected:
             painter.drawLine(r.bottomLeft(), r.bottomRight());
             painter.drawLine(r.topRight(), r.bottomRight());
             painter.setPen(palette().color(QPalette::WindowText));
-            const QRect text = r.adjusted(3, 1, -2, -1);
+            const QRect text = bar_.PanelTextRect(i);
             painter.setClipRect(text);
             painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                              QString::fromStdString(panels->Items(i)->Text()));
@@ -68,9 +67,9 @@ TStatusPanel* TStatusPanels::Add() {
 }
 
 TStatusBar::TStatusBar(TComponent* owner) : TWinControl(owner, new StatusBarWidget(*this)) {
+    // Its texts take the font of the form it is on: Qt's default font is
+    // larger than the status font the panels' widths were chosen for.
     SetAlign(alBottom);
-    // The system's status-bar font, not the window's.
-    Widget()->setFont(QApplication::font());
 }
 
 QRect TStatusBar::PanelRect(int index) const {
@@ -82,6 +81,8 @@ QRect TStatusBar::PanelRect(int index) const {
     // Two pixels above and a pixel's gap between panels, as the system's bar.
     return QRect(QPoint(left, 2), QPoint(right - 3, Height() - 1));
 }
+
+QRect TStatusBar::PanelTextRect(int index) const { return PanelRect(index).adjusted(3, 1, -2, -1); }
 
 void TStatusBar::PanelsChanged() {
     if (Widget()) Widget()->update();

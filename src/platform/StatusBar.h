@@ -36,14 +36,16 @@ private:
 
 // A bar of text panels, aligned to its parent's bottom edge. Each panel
 // begins where the one before it ends; the last one reaches to the bar's
-// right end whatever its width says. The texts are in the system's font.
+// right end whatever its width says. The texts are in the form's font.
 class TStatusBar : public TWinControl {
 public:
     explicit TStatusBar(TComponent* owner);
     TStatusPanels* Panels() { return &panels_; }
 
-    // The rectangle panel `index` takes in the bar.
+    // The rectangle panel `index` takes in the bar, and the part of it its
+    // text is drawn in (and cut at).
     QRect PanelRect(int index) const;
+    QRect PanelTextRect(int index) const;
 
 private:
     friend class TStatusPanel;

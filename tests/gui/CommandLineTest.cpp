@@ -1,12 +1,16 @@
-// The command line: a file named on it opens in the window as "開啟" opens it
-// with the "All files" entry; help, version and a command line that cannot be
-// followed end the program at once.
+// The command line: a file named on it opens in the window, a JPEG file
+// decoded into a bitmap as "開啟" does with the "JPG(*.jpg)" entry, any other
+// as with the "All files" entry; help, version and a command line that cannot
+// be followed end the program at once, and so does a missing display.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QProcess>
 #include <optional>
 
+#include <jerror.h>
+
+#include "../unit/JpegTestSupport.h"
 #include "HandlerTestSupport.h"
 #include "app/CommandLine.h"
 #include "formats/jpeg/Jpeg.h"
@@ -26,7 +30,6 @@ private:
 };
 
 bool HoldsBitmap(const TGraphic* g) { return dynamic_cast<const TBitmap*>(g); }
-bool HoldsJpeg(const TGraphic* g) { return dynamic_cast<const TJPEGImage*>(g); }
 bool HoldsNothing(const TGraphic* g) { return g == nullptr; }
 
 TEST(CommandLine, FileOpensOnceTheWindowIsShownOtherwiseTheProgramEndsAtOnce) {
@@ -36,7 +39,10 @@ TEST(CommandLine, FileOpensOnceTheWindowIsShownOtherwiseTheProgramEndsAtOnce) {
     const Pixels sample =
         MakePixels(7, 5, [](int x, int y) { return RGBColor(std::uint8_t(9 * x), std::uint8_t(y), 3); });
     WriteFileBytes(folder + "/sample.bmp", Bmp24(sample));
-    WriteFileBytes(folder + "/photo.jpg", ReadFileBytes(TestDataPath("jpeg/hopper.jpg")));
+    const auto jpeg = ReadFileBytes(TestDataPath("jpeg/hopper.jpg"));
+    for (const char* name : {"photo.jpg", "photo.JFIF", "photo.jpe", "photo.jpeg", "jpeg-inside.bmp", "jpeg-inside"})
+        WriteFileBytes(folder + "/" + name, jpeg);
+    WriteFileBytes(folder + "/sample.jpg", Bmp24(sample));
     WriteFileBytes(folder + "/notes.txt", {'h', 'i'});
     const CurrentFolder current(QString::fromStdString(folder));
 
@@ -61,7 +67,38 @@ TEST(CommandLine, FileOpensOnceTheWindowIsShownOtherwiseTheProgramEndsAtOnce) {
          {},
          "X=128",
          "Y=128",
-         HoldsJpeg},
+         HoldsBitmap},
+        {"a JPEG file named .JFIF", {"photo.JFIF"}, {}, "", "", {}, "X=128", "Y=128", HoldsBitmap},
+        {"a JPEG file named .jpe", {"photo.jpe"}, {}, "", "", {}, "X=128", "Y=128", HoldsBitmap},
+        {"a JPEG file named .jpeg", {"photo.jpeg"}, {}, "", "", {}, "X=128", "Y=128", HoldsBitmap},
+        {"a JPEG file named .bmp, known by its content",
+         {"jpeg-inside.bmp"},
+         {},
+         "",
+         "",
+         {},
+         "X=128",
+         "Y=128",
+         HoldsBitmap},
+        {"a JPEG file without an extension", {"jpeg-inside"}, {}, "", "", {}, "X=128", "Y=128", HoldsBitmap},
+        {"a BMP file named .jpg is decoded as JPEG and refused",
+         {"sample.jpg"},
+         {},
+         "",
+         "",
+         {ErrorBox("JPEG error #" + std::to_string(JERR_NO_SOI) + ".")},
+         "",
+         "",
+         HoldsNothing},
+        {"a missing JPEG file",
+         {"missing.jpg"},
+         {},
+         "",
+         "",
+         {ErrorBox("Cannot open file " + folder + "/missing.jpg.")},
+         "",
+         "",
+         HoldsNothing},
         {"an unknown extension",
          {"notes.txt"},
          {},
@@ -137,32 +174,84 @@ TEST(CommandLine, FileOpensOnceTheWindowIsShownOtherwiseTheProgramEndsAtOnce) {
     }
 }
 
+// A JPEG file from the command line is a bitmap like any other: the pointer
+// reads its pixels, a press draws, and gray, high-pass and clear work on it.
+TEST(CommandLine, JpegFileTakesTheReadoutTheDrawingAndTheCommands) {
+    const jpegtest::Ppm ref = jpegtest::ReadPpm(TestDataPath("jpeg/ref/hopper.ppm"));
+    TempFolder dir;
+    ASSERT_FALSE(dir.Path().empty());
+    WriteFileBytes(dir.Path("photo.jpeg"), ReadFileBytes(TestDataPath("jpeg/hopper.jpg")));
+    DrawFlag = 0;
+    auto form = std::make_unique<TForm1>(nullptr);
+    form->AfterConstruction();
+    ModalWatcher watcher;
+    OpenWhenShown(*form, dir.Path("photo.jpeg"));
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Panel(*form, 0).empty(); }, 2000));
+    ASSERT_EQ(Panel(*form, 0), "X=128");
+
+    Pointer pointer(*form);
+    const std::uint8_t* want = &ref.rgb[(7 * std::size_t(ref.width) + 5) * 3];
+    pointer.Move(5, 7);
+    EXPECT_EQ(Readout::Of(*form), Readout::For(5, 7, want[0], want[1], want[2]));
+
+    TBitmap* bitmap = form->Image1->Picture()->Bitmap();
+    form->rbBlack->SetChecked(true);
+    pointer.Press(Qt::LeftButton, 20, 30);
+    pointer.Release(Qt::LeftButton, 20, 30);
+    EXPECT_EQ(bitmap->GetPixel(20, 30), clBlack);
+
+    form->N8->Action()->trigger();
+    const int gray = (want[0] + want[1] + want[2]) / 3;
+    EXPECT_EQ(bitmap->GetPixel(5, 7), RGBColor(std::uint8_t(gray), std::uint8_t(gray), std::uint8_t(gray)));
+    form->N22->Action()->trigger();
+    form->N14->Action()->trigger();
+    EXPECT_EQ(form->Image1->Picture()->Bitmap(), bitmap);
+    EXPECT_EQ(bitmap->GetPixel(5, 7), clWhite);
+    EXPECT_EQ(watcher.Seen(), (std::vector{Message("Done"), Message("Operation is done!")}));
+    DrawFlag = 0;
+}
+
 // The program itself: what it prints and its exit status when it ends at
-// once. It reads its command line before it needs a display.
+// once. It reads its command line before it needs a display; without one it
+// says so in one line, whatever Qt would have said.
 TEST(CommandLine, ProgramPrintsAndEndsWithItsStatus) {
+    const std::string program = PICTOVAL_PROGRAM;
+    const std::string virtualDisplay = "; to run it on a virtual display: xvfb-run -a " + program + " [FILE]\n";
     const struct {
         QStringList arguments;
+        const char* display;  // nullptr: not set
         int exitStatus;
-        std::string output, errorStart;
+        // The texts printed, or with `whole` false how they begin.
+        std::string output, error;
+        bool whole;
     } cases[] = {
-        {{"--version"}, 0, "pictoval " PICTOVAL_VERSION "\n", ""},
-        {{"-x"}, 2, "", "pictoval: Unknown option 'x'.\nUsage: pictoval [options] [file]"},
-        {{"a.bmp", "b.bmp"}, 2, "", "pictoval: only one file can be opened at a time."},
+        {{"--version"}, nullptr, 0, "pictoval " PICTOVAL_VERSION "\n", "", true},
+        {{"-x"}, nullptr, 2, "", "pictoval: Unknown option 'x'.\nUsage: pictoval [options] [file]", false},
+        {{"a.bmp", "b.bmp"}, nullptr, 2, "", "pictoval: only one file can be opened at a time.", false},
+        {{}, nullptr, 1, "", "pictoval: no display found (DISPLAY is not set)" + virtualDisplay, true},
+        {{"a.bmp"}, nullptr, 1, "", "pictoval: no display found (DISPLAY is not set)" + virtualDisplay, true},
+        {{"a.bmp"}, ":64999", 1, "", "pictoval: no display found at :64999" + virtualDisplay, true},
+        {{"--help"}, ":64999", 0, "Usage: pictoval [options] [file]", "", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        QProcess program;
+        SCOPED_TRACE(c.arguments.join(' ').toStdString() + (c.display ? std::string(" on ") + c.display : ""));
+        QProcess run;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
         environment.remove("QT_QPA_PLATFORM");
-        program.setProcessEnvironment(environment);
-        program.start(PICTOVAL_PROGRAM, c.arguments);
-        ASSERT_TRUE(program.waitForFinished(30000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), c.exitStatus);
-        EXPECT_EQ(program.readAllStandardOutput().toStdString(), c.output);
-        EXPECT_EQ(program.readAllStandardError().toStdString().substr(0, c.errorStart.size()), c.errorStart);
+        if (c.display) environment.insert("DISPLAY", c.display);
+        run.setProcessEnvironment(environment);
+        run.start(QString::fromStdString(program), c.arguments);
+        ASSERT_TRUE(run.waitForFinished(30000));
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), c.exitStatus);
+        const std::string output = run.readAllStandardOutput().toStdString();
+        const std::string error = run.readAllStandardError().toStdString();
+        EXPECT_EQ(c.whole ? output : output.substr(0, c.output.size()), c.output);
+        EXPECT_EQ(c.whole ? error : error.substr(0, c.error.size()), c.error);
+        EXPECT_EQ(output.empty(), c.output.empty());
     }
 }
 

@@ -100,8 +100,8 @@ inline void ChooseFileType(QFileDialog* dialog, int entry) {
     ASSERT_EQ(combo->currentIndex(), entry - 1);
 }
 
-// Types into the name field over whatever it proposes, then Return.
-inline void TypeNameAndConfirm(QFileDialog* dialog, const QString& name) {
+// Types into the name field over whatever it proposes.
+inline void TypeIntoNameField(QFileDialog* dialog, const QString& name) {
     auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(edit, nullptr);
     // The field must hold the focus as it does under the user's typing:
@@ -120,7 +120,13 @@ inline void TypeNameAndConfirm(QFileDialog* dialog, const QString& name) {
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, name);
     ASSERT_EQ(edit->text(), name);
-    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// Types into the name field over whatever it proposes, then Return.
+inline void TypeNameAndConfirm(QFileDialog* dialog, const QString& name) {
+    TypeIntoNameField(dialog, name);
+    if (!testing::Test::HasFatalFailure())
+        QTest::keyClick(dialog->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
 }
 
 // Answers the picture dialogs that open while it lives, in order, and closes

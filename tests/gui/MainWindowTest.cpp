@@ -191,9 +191,24 @@ TEST(MainWindow, StatusBarHasFourPanelsTheLastReachingTheRightEnd) {
         left += widths[i];
     }
     EXPECT_GE(form->StatusBar1->PanelRect(3).right(), form->StatusBar1->Width() - 4);
-    // The bar keeps the system's font, not the window's.
-    EXPECT_NE(form->StatusBar1->Widget()->font(), ToQFont(form->Font()));
-    EXPECT_EQ(form->StatusBar1->Widget()->font(), QApplication::font());
+}
+
+// Panels 0 and 1 are 50 pixels wide; the largest size a picture can have,
+// written with the widest digit of the bar's font, must fit in them uncut.
+TEST(MainWindow, StatusPanelsShowTheLargestPictureSizeUncut) {
+    FormFixture form;
+    const QFontMetrics metrics(form->StatusBar1->Widget()->font());
+    QChar widest = '0';
+    for (QChar digit : QStringLiteral("0123456789"))
+        if (metrics.horizontalAdvance(digit) > metrics.horizontalAdvance(widest)) widest = digit;
+    for (int panel : {0, 1}) {
+        const QString text = (panel == 0 ? QStringLiteral("X=") : QStringLiteral("Y=")) + QString(5, widest);
+        SCOPED_TRACE(text.toStdString());
+        const QRect room = form->StatusBar1->PanelTextRect(panel);
+        EXPECT_LE(metrics.horizontalAdvance(text), room.width());
+        EXPECT_LE(metrics.boundingRect(text).right(), room.width() - 1);
+        EXPECT_LE(metrics.height(), room.height());
+    }
 }
 
 TEST(MainWindow, LargePictureScrollsAndTheStatusBarStaysAtTheBottom) {

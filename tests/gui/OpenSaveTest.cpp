@@ -237,14 +237,14 @@ TEST_F(OpenSave, CancelledOpeningSaysSoAndKeepsEverything) {
     Copy(TestDataPath("jpeg/hopper.jpg"), "hopper.jpg");
     EXPECT_TRUE(Open(Type(QPath("hopper.jpg"), kJpgEntry)).empty());
     const TGraphic* before = form->Image1->Picture()->Graphic();
-    // Every opening starts in the root folder, wherever the last one ended.
+    // Every opening starts in the home folder, wherever the last one ended.
     form->OpenPictureDialog1->SetInitialDir(dir.Path());
     form->OpenPictureDialog1->SetFileName("");
     DialogAnswer cancel = Cancel();
     QString shownFolder;
     cancel.look = [&](QFileDialog* d) { shownFolder = d->directory().absolutePath(); };
     EXPECT_EQ(Open(cancel), std::vector{Message("You didn't pick up a picture!!!")});
-    EXPECT_EQ(shownFolder, "/");
+    EXPECT_EQ(shownFolder, QDir::homePath());
     EXPECT_EQ(form->OpenPictureDialog1->InitialDir(), "c:\\");
     EXPECT_EQ(form->Image1->Picture()->Graphic(), before);
     EXPECT_EQ(form->Image1->Width(), 128);
@@ -296,6 +296,51 @@ TEST_F(OpenSave, SavingAppendsTheEntrysExtensionWhateverTheNameEndsWith) {
     }
     // Saving changes no panel.
     for (int p = 0; p < 4; ++p) EXPECT_EQ(Panel(*form, p), "");
+}
+
+// The name is what the user typed, whatever file type is chosen after it
+// (Qt's dialog would put the type's extension in place of the typed one); the
+// extension of the entry confirmed is appended to it.
+TEST_F(OpenSave, TypedNameStaysWhenTheFileTypeIsChosenAfterIt) {
+    SetPicture(*form, 2, 2, [](int, int) { return clBlack; });
+    const struct {
+        const char* typed;
+        std::vector<int> entries;  // chosen in this order after typing
+        const char* written;       // nullptr: nothing
+    } cases[] = {
+        {"pic.bmp", {kJpgEntry}, "pic.bmp.jpg"},
+        {"pic.jpg", {kJpgEntry, kBmpEntry}, "pic.jpg.bmp"},
+        {"pic.png", {kAllFilesEntry, kJpgEntry}, "pic.png.jpg"},
+        {"pic", {kJpgEntry}, "pic.jpg"},
+        {"pic.bmp", {kAllFilesEntry}, nullptr},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed + std::string(" then ") + std::to_string(c.entries.size()) + " types");
+        const QString folder = QPath(std::to_string(i++));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ModalWatcher watcher;
+        QString shown;
+        watcher.onDialog = [&](QWidget* w, const SeenDialog&) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(edit, nullptr);
+            dialog->setDirectory(folder);
+            TypeIntoNameField(dialog, c.typed);
+            for (int entry : c.entries) ChooseFileType(dialog, entry);
+            shown = edit->text();
+            QTest::keyClick(edit, Qt::Key_Return);
+        };
+        form->N3->Action()->trigger();
+        EXPECT_EQ(watcher.Seen().size(), 1u);
+        EXPECT_EQ(shown.toStdString(), c.typed);
+        EXPECT_EQ(form->SavePictureDialog1->FileName(), (folder + "/" + c.typed).toStdString());
+        EXPECT_EQ(form->SavePictureDialog1->FilterIndex(), c.entries.back());
+        const std::vector<std::string> written =
+            c.written ? std::vector<std::string>{c.written} : std::vector<std::string>{};
+        EXPECT_EQ(FilesIn(folder), written);
+    }
 }
 
 TEST_F(OpenSave, CancelledSavingWritesAndShowsNothing) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QListView>
 #include <QLineEdit>
@@ -67,10 +68,12 @@ TEST(ErrorBox, ExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
         ModalWatcher watcher;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
+        QString okText;
         watcher.onDialog = [&](QWidget* dialog, const SeenDialog&) {
             if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
                 icon = box->icon();
                 buttons = box->standardButtons();
+                if (QAbstractButton* ok = box->button(QMessageBox::Ok)) okText = ok->text();
             }
         };
         form->N2->Action()->trigger();
@@ -79,6 +82,8 @@ TEST(ErrorBox, ExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
         if (!c.seen.empty()) {
             EXPECT_EQ(icon, QMessageBox::Critical);
             EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+            // "OK" also where Qt's own texts are translated.
+            EXPECT_EQ(okText, "OK");
         }
     }
     // The window takes commands again at once.
@@ -370,15 +375,25 @@ TEST(PictureDialogs, FilterSplitsIntoDescriptionsAndPatterns) {
     EXPECT_TRUE(ParseFilter("").empty());
 }
 
-TEST(PictureDialogs, FoldersOnADriveStandForPathsFromTheRoot) {
+TEST(PictureDialogs, FoldersOnADriveStandForPathsFromTheHomeFolder) {
     const struct {
         const char* folder;
+        const char* home;
         const char* local;
-    } cases[] = {{"c:\\", "/"}, {"C:\\pictures\\2024", "/pictures/2024"}, {"d:", "/"}, {"/home/user", "/home/user"},
-                 {"", ""},      {"relative\\dir", "relative\\dir"}};
+    } cases[] = {
+        {"c:\\", "/home/ann", "/home/ann"},
+        {"C:\\pictures\\2024", "/home/ann", "/home/ann/pictures/2024"},
+        {"c:\\pictures\\", "/home/ann/", "/home/ann/pictures"},
+        {"d:", "/home/ann", "/home/ann"},
+        {"c:\\", "/", "/"},
+        {"c:\\pictures", "/", "/pictures"},
+        {"/srv/pictures", "/home/ann", "/srv/pictures"},
+        {"", "/home/ann", ""},
+        {"relative\\dir", "/home/ann", "relative\\dir"},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.folder);
-        EXPECT_EQ(LocalFolder(c.folder), c.local);
+        SCOPED_TRACE(std::string(c.folder) + " with the home folder " + c.home);
+        EXPECT_EQ(LocalFolder(c.folder, c.home), c.local);
     }
 }
 
@@ -458,13 +473,27 @@ TEST(PictureDialogs, AllFilesEntryListsNamesWithoutADot) {
     }
 }
 
-TEST(PictureDialogs, OpenDialogStartsInTheRootWithTheBmpEntryAndKeepsTheLastChoice) {
+// The user's home folder for the time of a test.
+class HomeFolder {
+public:
+    explicit HomeFolder(const std::string& path) : before_(qgetenv("HOME")) {
+        qputenv("HOME", QByteArray::fromStdString(path));
+    }
+    ~HomeFolder() { qputenv("HOME", before_); }
+
+private:
+    QByteArray before_;
+};
+
+TEST(PictureDialogs, OpenDialogStartsInTheHomeFolderWithTheBmpEntryAndKeepsTheLastChoice) {
     FormFixture form;
-    TempFolder dir;
+    TempFolder dir, home;
     ASSERT_FALSE(dir.Path().empty());
+    ASSERT_FALSE(home.Path().empty());
+    const HomeFolder homeFolder(home.Path());
     TOpenPictureDialog* open = form->OpenPictureDialog1;
 
-    // First use: the root folder, the three entries, the BMP entry. Cancel.
+    // First use: the home folder, the three entries, the BMP entry. Cancel.
     {
         ModalWatcher watcher;
         watcher.onDialog = [&](QWidget* w, const SeenDialog&) {
@@ -472,7 +501,7 @@ TEST(PictureDialogs, OpenDialogStartsInTheRootWithTheBmpEntryAndKeepsTheLastChoi
             ASSERT_NE(fd, nullptr);
             EXPECT_TRUE(fd->testOption(QFileDialog::DontUseNativeDialog));
             EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptOpen);
-            EXPECT_EQ(fd->directory().absolutePath(), "/");
+            EXPECT_EQ(fd->directory().absolutePath().toStdString(), home.Path());
             EXPECT_EQ(FileTypesShown(fd), QStringList({"BMP files (*.bmp)", "JPG(*.jpg)", "All files (*.*)"}));
             EXPECT_EQ(fd->selectedNameFilter(), "BMP files (*.bmp)");
             EXPECT_TRUE(fd->defaultSuffix().isEmpty());
@@ -509,6 +538,83 @@ TEST(PictureDialogs, OpenDialogStartsInTheRootWithTheBmpEntryAndKeepsTheLastChoi
         EXPECT_FALSE(open->Execute());
         EXPECT_EQ(open->FileName(), typed.toStdString());
         EXPECT_EQ(open->FilterIndex(), 2);
+    }
+}
+
+// The first save also starts in the home folder; after a save the dialog
+// proposes the name and folder chosen last.
+TEST(PictureDialogs, SaveDialogStartsInTheHomeFolderThenProposesTheLastName) {
+    FormFixture form;
+    TempFolder dir, home;
+    ASSERT_FALSE(home.Path().empty());
+    const HomeFolder homeFolder(home.Path());
+    TSavePictureDialog* save = form->SavePictureDialog1;
+    QStringList folders;
+    ModalWatcher watcher;
+    watcher.onDialog = [&](QWidget* w, const SeenDialog&) {
+        QFileDialog* fd = AsFileDialog(w);
+        ASSERT_NE(fd, nullptr);
+        folders << fd->directory().absolutePath();
+        if (folders.size() > 1) return;
+        fd->setDirectory(QString::fromStdString(dir.Path()));
+        TypeName(fd, "pic");
+        static_cast<QDialog*>(fd)->accept();
+    };
+    EXPECT_TRUE(save->Execute());
+    EXPECT_FALSE(save->Execute());
+    EXPECT_EQ(folders, QStringList({QString::fromStdString(home.Path()), QString::fromStdString(dir.Path())}));
+    EXPECT_EQ(save->FileName(), dir.Path("pic"));
+}
+
+// The window speaks Traditional Chinese, and so do Qt's own texts in it: the
+// file dialogs say 開啟, 取消 and the rest in Chinese whatever the user's
+// language, and so does their preview. The message dialog and the error box keep their "OK".
+TEST(PictureDialogs, QtsOwnTextsAreTraditionalChinese) {
+    FormFixture form;
+    struct Shown {
+        QString title, lookIn, fileName, fileType, accept, cancel, preview;
+    };
+    std::vector<Shown> shown;
+    ModalWatcher watcher;
+    watcher.onDialog = [&](QWidget* w, const SeenDialog&) {
+        QFileDialog* fd = AsFileDialog(w);
+        ASSERT_NE(fd, nullptr);
+        auto text = [fd](const char* name) {
+            auto* label = fd->findChild<QLabel*>(name);
+            return label ? label->text() : QString();
+        };
+        Shown s{fd->windowTitle(), text("lookInLabel"), text("fileNameLabel"), text("fileTypeLabel"), {}, {}, {}};
+        if (auto* box = fd->findChild<QDialogButtonBox*>("buttonBox")) {
+            if (QPushButton* b = box->button(QDialogButtonBox::Open)) s.accept = b->text();
+            if (QPushButton* b = box->button(QDialogButtonBox::Save)) s.accept = b->text();
+            if (QPushButton* b = box->button(QDialogButtonBox::Cancel)) s.cancel = b->text();
+        }
+        // The picture dialogs' own preview, with no file selected.
+        if (auto* preview = fd->findChild<QWidget*>(kPreviewName))
+            for (QLabel* label : preview->findChildren<QLabel*>())
+                if (label->objectName() != kPreviewSizeName) s.preview = label->text();
+        shown.push_back(s);
+    };
+    form->OpenPictureDialog1->Execute();
+    form->SavePictureDialog1->Execute();
+    ASSERT_EQ(shown.size(), 2u);
+    const struct {
+        const char* what;
+        QString Shown::*text;
+        std::string open, save;
+    } expected[] = {
+        {"title", &Shown::title, "開啟", "另存新檔"},
+        {"look in", &Shown::lookIn, "尋找於：", "尋找於："},
+        {"file name", &Shown::fileName, "檔名(&N)：", "檔名(&N)："},
+        {"file type", &Shown::fileType, "檔案型態：", "檔案型態："},
+        {"accept button", &Shown::accept, "開啟(&O)", "儲存(&S)"},
+        {"cancel button", &Shown::cancel, "取消", "取消"},
+        {"empty preview", &Shown::preview, "(無)", "(無)"},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.what);
+        EXPECT_EQ((shown[0].*e.text).toStdString(), e.open);
+        EXPECT_EQ((shown[1].*e.text).toStdString(), e.save);
     }
 }
 

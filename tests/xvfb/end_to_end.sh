@@ -156,7 +156,9 @@ FillFileDialog() {
 # ---- 檔案 → 開啟 ------------------------------------------------------------
 OpenFileMenu
 ChooseItem 1
-FillFileDialog Open "$work/in.bmp"
+# The file dialogs speak Traditional Chinese, as the window does: 開啟 is
+# "Open", 另存新檔 "Save As".
+FillFileDialog 開啟 "$work/in.bmp"
 
 # Where the picture is on the screen: the window has no frame, but the menu
 # bar's height depends on the font, so the picture's first two pixels are
@@ -220,7 +222,7 @@ Shot gray
 # ---- 檔案 → 存檔 with the BMP entry ------------------------------------------
 OpenFileMenu
 ChooseItem 2
-FillFileDialog "Save As" "$work/out"
+FillFileDialog 另存新檔 "$work/out"
 UntilOk test -s "$work/out.bmp" || Fail "nothing saved at $work/out.bmp"
 
 # ---- 檔案 → 結束 -------------------------------------------------------------

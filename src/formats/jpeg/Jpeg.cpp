@@ -1,5 +1,8 @@
 #include "formats/jpeg/Jpeg.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>  // jpeglib.h uses FILE without including stdio.h
@@ -256,3 +259,20 @@ void TJPEGImage::Paint(const TRect& area, ArgbTarget target) const {
 }
 
 void TJPEGImage::SaveToSink(ByteSink& sink) const { sink.Write(data_.data(), data_.size()); }
+
+bool IsJpegFile(const std::string& fileName) {
+    const auto dot = fileName.find_last_of("./");
+    if (dot != std::string::npos && fileName[dot] == '.') {
+        std::string extension = fileName.substr(dot + 1);
+        for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* known : {"jpg", "jpeg", "jpe", "jfif"})
+            if (extension == known) return true;
+    }
+    FileHandle file;
+    std::uint64_t size = 0;
+    if (TryOpenForReading(fileName, file, size) != FileStatus::Ok) return false;
+    constexpr std::uint8_t kStart[] = {0xFF, 0xD8, 0xFF};
+    std::uint8_t first[sizeof kStart] = {};
+    const ssize_t got = ::pread(file.get(), first, sizeof first, 0);
+    return got == ssize_t(sizeof first) && std::memcmp(first, kStart, sizeof kStart) == 0;
+}

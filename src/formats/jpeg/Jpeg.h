@@ -78,3 +78,9 @@ private:
     mutable std::unique_ptr<TBitmap> shown_;
     mutable bool showFailed_ = false;
 };
+
+// Whether a file is a JPEG file by its name or by its first bytes: the
+// extensions in use for JPEG files (.jpg, .jpeg, .jpe, .jfif, in any case), or
+// the start-of-image marker followed by the first marker's byte, which every
+// JPEG file begins with. A file that cannot be read is judged by its name.
+bool IsJpegFile(const std::string& fileName);
