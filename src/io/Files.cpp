@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -25,6 +26,51 @@ void AdvancePieces(std::span<iovec> pieces, std::size_t& first, std::size_t done
         }
     }
 }
+
+namespace {
+
+// What MoveAll did: the bytes it moved, and whether it stopped at a failure
+// rather than at the end of a file.
+struct Moved {
+    std::uint64_t bytes = 0;
+    bool failed = false;
+};
+
+// Moves `pieces` through `call`, a scatter or gather system call over
+// `count` pieces from `at`, the bytes moved so far given for calls that take
+// an offset, until every piece is done, a call moves nothing (the end of a
+// file) or fails. The one place where a call cut off by a signal is made
+// again.
+template <class Call>
+Moved MoveAll(std::span<iovec> pieces, const Call& call) {
+    Moved moved;
+    std::size_t first = 0;
+    while (first < pieces.size()) {
+        if (pieces[first].iov_len == 0) {
+            ++first;
+            continue;
+        }
+        const int count = int(std::min<std::size_t>(pieces.size() - first, IOV_MAX));
+        const ssize_t n = call(&pieces[first], count, moved.bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            moved.failed = n < 0;
+            break;
+        }
+        moved.bytes += std::uint64_t(n);
+        AdvancePieces(pieces, first, std::size_t(n));
+    }
+    return moved;
+}
+
+// Reads into `pieces` from `offset` on.
+Moved ReadAll(int fd, std::uint64_t offset, std::span<iovec> pieces) {
+    return MoveAll(pieces, [&](const iovec* at, int count, std::uint64_t done) {
+        return ::preadv(fd, at, count, off_t(offset + done));
+    });
+}
+
+}  // namespace
 
 FileBytes FileBytes::TryAllocate(std::size_t size) {
     FileBytes bytes;
@@ -69,14 +115,11 @@ FileStatus TryReadWholeFile(const std::string& name, std::uint64_t maxSize, File
     if (size > SIZE_MAX) return FileStatus::OutOfMemory;
     FileBytes read = FileBytes::TryAllocate(std::size_t(size));
     if (read.size() != size) return FileStatus::OutOfMemory;
-    std::size_t done = 0;
-    while (done < read.size()) {
-        const ssize_t n = ::read(fd.get(), read.data() + done, read.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return FileStatus::ReadFailed;
-        if (n == 0) break;  // the file shrank while we read it
-        done += std::size_t(n);
-    }
+    iovec whole{read.data(), read.size()};
+    const Moved moved = ReadAll(fd.get(), 0, {&whole, 1});
+    if (moved.failed) return FileStatus::ReadFailed;
+    // Fewer bytes when the file shrank while we read it.
+    const auto done = std::size_t(moved.bytes);
     if (done < read.size()) {
         read = FileBytes::TryCopy(read.span().first(done));
         if (read.size() != done) return FileStatus::OutOfMemory;
@@ -85,11 +128,22 @@ FileStatus TryReadWholeFile(const std::string& name, std::uint64_t maxSize, File
     return FileStatus::Ok;
 }
 
+FileStatus TryReadAt(const FileHandle& file, std::uint64_t offset, std::span<const std::span<std::uint8_t>> pieces,
+                     std::uint64_t& done) {
+    std::vector<iovec> list;
+    list.reserve(pieces.size());
+    for (const std::span<std::uint8_t> piece : pieces) list.push_back({piece.data(), piece.size()});
+    const Moved moved = ReadAll(file.get(), offset, list);
+    done = moved.bytes;
+    return moved.failed ? FileStatus::ReadFailed : FileStatus::Ok;
+}
+
 void FileSink::Write(const void* data, std::size_t size) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     if (size >= sizeof buffer_) {
         Flush();
-        WriteAll(p, size);
+        iovec piece{const_cast<std::uint8_t*>(p), size};
+        WriteAll({&piece, 1});
         return;
     }
     if (used_ + size > sizeof buffer_) Flush();
@@ -99,43 +153,26 @@ void FileSink::Write(const void* data, std::size_t size) {
 
 void FileSink::WritePieces(std::span<const std::span<const std::uint8_t>> pieces) {
     Flush();
-    std::vector<iovec> batch;
-    for (std::size_t next = 0; next < pieces.size() && status_ == FileStatus::Ok;) {
-        batch.clear();
-        for (; next < pieces.size() && batch.size() < IOV_MAX; ++next)
-            batch.push_back({const_cast<std::uint8_t*>(pieces[next].data()), pieces[next].size()});
-        WriteAll(batch);
-    }
+    std::vector<iovec> list;
+    list.reserve(pieces.size());
+    for (const std::span<const std::uint8_t> piece : pieces)
+        list.push_back({const_cast<std::uint8_t*>(piece.data()), piece.size()});
+    WriteAll(list);
 }
 
 void FileSink::Flush() {
-    WriteAll(buffer_, used_);
+    iovec piece{buffer_, used_};
+    WriteAll({&piece, 1});
     used_ = 0;
 }
 
 void FileSink::WriteAll(std::span<iovec> pieces) {
-    std::size_t first = 0;
-    while (first < pieces.size() && status_ == FileStatus::Ok) {
-        const ssize_t n = ::writev(fd_, &pieces[first], int(pieces.size() - first));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            status_ = FileStatus::WriteFailed;
-        else
-            AdvancePieces(pieces, first, std::size_t(n));
-    }
-}
-
-void FileSink::WriteAll(const std::uint8_t* p, std::size_t size) {
-    while (size > 0 && status_ == FileStatus::Ok) {
-        const ssize_t n = ::write(fd_, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            status_ = FileStatus::WriteFailed;
-        } else {
-            p += n;
-            size -= std::size_t(n);
-        }
-    }
+    if (status_ != FileStatus::Ok) return;
+    std::uint64_t total = 0;
+    for (const iovec& piece : pieces) total += piece.iov_len;
+    const Moved moved =
+        MoveAll(pieces, [&](const iovec* at, int count, std::uint64_t) { return ::writev(fd_, at, count); });
+    if (moved.bytes < total) status_ = FileStatus::WriteFailed;
 }
 
 namespace {

@@ -76,6 +76,13 @@ FileStatus TryOpenForReading(const std::string& name, FileHandle& file, std::uin
 // (TooLarge) from its size alone, before anything is allocated or read.
 FileStatus TryReadWholeFile(const std::string& name, std::uint64_t maxSize, FileBytes& bytes);
 
+// A scattered read: the file's bytes from `offset` on go straight into
+// `pieces`, one after another, with no buffer of ours between. `done` tells
+// how many came: fewer than the pieces hold where the file ends first.
+// ReadFailed when the system refuses a read.
+FileStatus TryReadAt(const FileHandle& file, std::uint64_t offset, std::span<const std::span<std::uint8_t>> pieces,
+                     std::uint64_t& done);
+
 // The sink a save writes through: buffered, into one open file. The first
 // write that falls short sets Status() to WriteFailed; from then on every
 // write is dropped, so the producer may stop at its next look or run on.
@@ -90,7 +97,6 @@ public:
     FileStatus Status() const { return status_; }
 
 private:
-    void WriteAll(const std::uint8_t* p, std::size_t size);
     void WriteAll(std::span<iovec> pieces);
 
     int fd_;

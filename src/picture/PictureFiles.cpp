@@ -47,6 +47,13 @@ FileHandle OpenForReading(const std::string& name, std::uint64_t& size) {
     return file;
 }
 
+std::uint64_t ReadFileAt(const FileHandle& file, std::uint64_t offset,
+                         std::span<const std::span<std::uint8_t>> pieces) {
+    std::uint64_t done = 0;
+    if (const FileStatus status = TryReadAt(file, offset, pieces, done); status != FileStatus::Ok) Raise(status, "");
+    return done;
+}
+
 FileBytes ReadWholeFile(const std::string& name, const FileSizeLimit& limit) {
     FileBytes bytes;
     const FileStatus status = TryReadWholeFile(name, limit.maxBytes, bytes);

@@ -16,6 +16,12 @@
 // count. Fails with EFOpenError ("Cannot open file <name>").
 FileHandle OpenForReading(const std::string& name, std::uint64_t& size);
 
+// The file's bytes from `offset` on, straight into `pieces` one after another
+// (io's scattered read); tells how many came: fewer than the pieces hold
+// where the file ends first. Fails with EReadError ("Stream read error") when
+// a read fails.
+std::uint64_t ReadFileAt(const FileHandle& file, std::uint64_t offset, std::span<const std::span<std::uint8_t>> pieces);
+
 // How large a file a reader takes whole, and what a larger one fails with:
 // the reader's own refusal, so that the user reads the message the format
 // gives any file that holds no picture it can show.

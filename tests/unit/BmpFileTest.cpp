@@ -1,6 +1,7 @@
 // Opening and saving BMP files through the picture: names, extensions,
 // failures that must leave the picture and the files on disk as they were.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -202,6 +203,11 @@ TEST(BmpLoadFromFile, LargeFilesGiveWhatTheirBytesGiveInMemory) {
         cases.push_back({"run-length compressed", f.Build()});
     }
     {
+        auto b = cases.back().bytes;  // more after its data than the picture holds and a megabyte
+        b.resize(b.size() + 1200000, 0x3C);
+        cases.push_back({"run-length compressed, too large to keep", b});
+    }
+    {
         auto b = big24(200, 150).Build();
         b[1] = 'A';
         cases.push_back({"not BM", b});
@@ -228,6 +234,131 @@ TEST(BmpLoadFromFile, LargeFilesGiveWhatTheirBytesGiveInMemory) {
         for (int y = 0; y < inMemory->Height(); ++y)
             for (int x = 0; x < inMemory->Width(); ++x) wrong += fromFile->GetPixel(x, y) != inMemory->GetPixel(x, y);
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// ---- Run-length files: kept for an exact save while keeping them is cheap ---
+
+namespace {
+
+constexpr TColor kRed = RGBColor(255, 0, 0), kGreen = RGBColor(0, 255, 0), kBlue = RGBColor(0, 0, 255);
+
+// An 8 x 4 RLE8 picture, the table 0 black, 1 red, 2 green, 3 blue; its codes
+// at `offset` when that is given, right after the table otherwise.
+BmpBytes Rle8x4(long long offset = -1) {
+    BmpBytes f;
+    f.width = 8;
+    f.height = 4;
+    f.bitCount = 8;
+    f.compression = 1;
+    f.colorsUsed = 4;
+    f.table = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+    f.pixels = {8, 1, 0, 0,                          // bottom row: eight red
+                4, 2, 4, 3, 0, 0,                    // four green, four blue
+                0, 8, 0, 1, 2, 3, 0, 1, 2, 3, 0, 0,  // eight given one by one
+                8, 3, 0, 1};                         // top row: eight blue, end of bitmap
+    f.imageSize = std::uint32_t(f.pixels.size());
+    f.offset = offset;
+    return f;
+}
+
+void ExpectRle8x4Pixels(const TBitmap& b) {
+    ASSERT_EQ(b.Width(), 8);
+    ASSERT_EQ(b.Height(), 4);
+    const TColor rows[4][8] = {{kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue},
+                               {clBlack, kRed, kGreen, kBlue, clBlack, kRed, kGreen, kBlue},
+                               {kGreen, kGreen, kGreen, kGreen, kBlue, kBlue, kBlue, kBlue},
+                               {kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed}};
+    int wrong = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) wrong += b.GetPixel(x, y) != rows[y][x];
+    EXPECT_EQ(wrong, 0);
+}
+
+std::vector<std::uint8_t> Followed(std::vector<std::uint8_t> file, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) file.push_back(std::uint8_t(i * 31 + 7));
+    return file;
+}
+
+// The largest file a small picture keeps (see the BMP reader).
+constexpr std::size_t kSmallKeptFile = std::size_t(1) << 20;
+
+}  // namespace
+
+// A bitmap opened from a run-length file and not changed since saves that
+// file byte for byte: its headers, whatever lies between its table and its
+// data, and whatever follows its data.
+TEST(BmpRunLengthFile, IsSavedByteForByteAsItWasRead) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"nothing around the data", Rle8x4().Build()});
+    cases.push_back({"bytes after the data", Followed(Rle8x4().Build(), 3000)});
+    {
+        BmpBytes f = Rle8x4();
+        f.gap.assign(700, 0x5C);
+        cases.push_back({"a gap before the data", f.Build()});
+    }
+    {
+        BmpBytes f = Rle8x4();
+        f.imageSize = 0;  // the data runs to the end of the file, and so do its codes
+        cases.push_back({"no image size, bytes after the end of the bitmap", Followed(f.Build(), 100)});
+    }
+    const auto upToTheLimit = Rle8x4().Build();
+    cases.push_back({"a megabyte in all", Followed(upToTheLimit, kSmallKeptFile - upToTheLimit.size())});
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(folder.Path("in.bmp"), c.bytes);
+        TPicture picture;
+        picture.LoadFromFile(folder.Path("in.bmp"));
+        const auto* b = dynamic_cast<const TBitmap*>(picture.Graphic());
+        ASSERT_NE(b, nullptr);
+        ExpectRle8x4Pixels(*b);
+        picture.SaveToFile(folder.Path("out.bmp"));
+        EXPECT_TRUE(ReadFileBytes(folder.Path("out.bmp")) == c.bytes);
+        EXPECT_TRUE(Write(*Read(c.bytes)) == c.bytes);  // the same from bytes in memory
+    }
+}
+
+// A run-length file that keeping would cost more than the picture itself
+// (and more than a small picture may keep) is read from its pixel offset,
+// only its compressed data, and saved as any other bitmap: a 24-bit file of
+// its pixels. The sparse file would make a reader that read and kept it
+// whole take 4 GB.
+TEST(BmpRunLengthFile, TooLargeToKeepIsReadFromItsPixelOffsetAndSavedAfresh) {
+    TempFolder folder;
+    const std::string sparse = folder.Path("sparse.bmp");
+    {
+        constexpr long long kOffset = 0xF0000000;  // 4 GB, the most the 32-bit field can say
+        const BmpBytes f = Rle8x4(kOffset);
+        BmpBytes head = f;
+        head.pixels.clear();
+        const std::vector<std::uint8_t> headBytes = head.Build();
+        const FileHandle file(::open(sparse.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        ASSERT_GE(file.get(), 0);
+        ASSERT_EQ(::pwrite(file.get(), headBytes.data(), headBytes.size(), 0), ssize_t(headBytes.size()));
+        ASSERT_EQ(::pwrite(file.get(), f.pixels.data(), f.pixels.size(), kOffset), ssize_t(f.pixels.size()));
+    }
+    const auto rle = Rle8x4().Build();
+    WriteFileBytes(folder.Path("long.bmp"), Followed(rle, kSmallKeptFile - rle.size() + 1));
+
+    for (const std::string& name : {sparse, folder.Path("long.bmp")}) {
+        SCOPED_TRACE(name);
+        TPicture picture;
+        picture.LoadFromFile(name);
+        const auto* b = dynamic_cast<const TBitmap*>(picture.Graphic());
+        ASSERT_NE(b, nullptr);
+        ExpectRle8x4Pixels(*b);
+        EXPECT_TRUE(b->OriginalFile().empty());
+        picture.SaveToFile(folder.Path("out.bmp"));
+        const std::vector<std::uint8_t> saved = ReadFileBytes(folder.Path("out.bmp"));
+        EXPECT_EQ(saved.size(), 54u + 24 * 4);  // headers and four rows of 24 bytes
+        const auto back = Read(saved);
+        EXPECT_EQ(back->BitCount(), 24);
+        ExpectRle8x4Pixels(*back);
     }
 }
 

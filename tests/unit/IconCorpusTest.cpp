@@ -56,6 +56,8 @@ const CorpusCase kCorpus[] = {
     {"image-rs/bad/oom-ff076e7064c13ec1f8e2c5bbbfb7a77a08db2361.ico", false, 0, 0, nullptr},
     // Found by our fuzzer: a PNG text chunk claiming 861 MB in a 354-byte file.
     {"regression/png-text-chunk-861MB.ico", false, 0, 0, nullptr},
+    // Sixteen text chunks that inflate to 8 MB each, in 125 KB (make-chunk-files.py).
+    {"regression/png-ztxt-16x8MB.ico", true, 16, 16, nullptr},
 };
 
 std::uint32_t PremultipliedFromRgba(const std::uint8_t* p) {

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -89,6 +90,27 @@ std::vector<std::uint32_t> Shown(const Bytes& file) {
 void ExpectRefused(const Bytes& file, std::source_location where = std::source_location::current()) {
     TIcon icon;
     ExpectRefusal<EInvalidGraphic>([&] { icontest::Load(icon, file); }, "Icon image is not valid", where);
+}
+
+// A PNG chunk: length, type, data, CRC of type and data.
+void AppendChunk(Bytes& png, const char* type, const std::uint8_t* data, std::size_t size) {
+    for (int k = 0; k < 4; ++k) png.push_back(std::uint8_t(size >> (24 - 8 * k)));
+    const std::size_t typeAt = png.size();
+    png.insert(png.end(), type, type + 4);
+    if (size > 0) png.insert(png.end(), data, data + size);
+    const auto crc = std::uint32_t(crc32(0, png.data() + typeAt, uInt(size + 4)));
+    for (int k = 0; k < 4; ++k) png.push_back(std::uint8_t(crc >> (24 - 8 * k)));
+}
+void AppendChunk(Bytes& png, const char* type, const Bytes& data) { AppendChunk(png, type, data.data(), data.size()); }
+
+constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+Bytes Deflated(const Bytes& raw) {
+    uLongf size = compressBound(uLong(raw.size()));
+    Bytes packed(size);
+    EXPECT_EQ(compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 9), Z_OK);
+    packed.resize(size);
+    return packed;
 }
 
 // --- Drawing each kind of image --------------------------------------------
@@ -187,6 +209,31 @@ TEST(IconPng, IsDrawnPremultipliedAtItsOwnSize) {
     EXPECT_EQ(icon.Width(), 3);
     EXPECT_EQ(icon.Height(), 1);
     EXPECT_EQ(icontest::Render(icon), (std::vector<std::uint32_t>{0xFFFF0000, 0x80808080, 0}));
+}
+
+// A PNG image shows its pixels whatever else it carries: text (plain,
+// compressed, each inflating to megabytes, international), a suggested
+// palette, a gamma, a colour profile and a chunk of no known kind are
+// stepped over, while its palette and the transparency of its entries apply.
+TEST(IconPng, OtherChunksAreSteppedOverWhileThePaletteAndItsTransparencyApply) {
+    Bytes png(kPngSignature.begin(), kPngSignature.end());
+    AppendChunk(png, "IHDR", {0, 0, 0, 4, 0, 0, 0, 2, 8, 3, 0, 0, 0});  // 4 x 2, 8-bit palette
+    AppendChunk(png, "gAMA", {0, 0, 0xB1, 0x8F});
+    Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};  // keyword, method: deflate
+    const Bytes megabytes = Deflated(Bytes(7'990'000, 'A'));
+    text.insert(text.end(), megabytes.begin(), megabytes.end());
+    for (int i = 0; i < 3; ++i) AppendChunk(png, "zTXt", text);
+    AppendChunk(png, "tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'});
+    AppendChunk(png, "iTXt", {'T', 0, 1, 0, 0, 0, 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+    AppendChunk(png, "iCCP", {'p', 0, 0, 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});  // an empty profile
+    AppendChunk(png, "sPLT", {'s', 0, 8, 1, 2, 3, 4, 0, 1});
+    AppendChunk(png, "prVt", {1, 2, 3});
+    AppendChunk(png, "PLTE", {255, 0, 0, 0, 255, 0, 0, 0, 255});         // red, green, blue
+    AppendChunk(png, "tRNS", {0x00, 0x80});                              // red clear, green half, blue opaque
+    AppendChunk(png, "IDAT", Deflated({0, 0, 1, 2, 0, 0, 2, 1, 0, 1}));  // rows: filter, four indices
+    AppendChunk(png, "IEND", nullptr, 0);
+    const std::uint32_t clear = 0, green = 0x80008000, blue = 0xFF0000FF;
+    EXPECT_EQ(Shown(Ico({png})), (std::vector<std::uint32_t>{clear, green, blue, clear, blue, green, clear, green}));
 }
 
 TEST(IconPaint, DrawsOnlyTheAskedAreaAtTheTargetsStride) {
@@ -438,28 +485,17 @@ TEST(IconPng, NothingPastTheLastRowIsInflated) {
         noise = noise * 1103515245u + 12345u;
         raw.push_back(std::uint8_t(noise >> 24));
     }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    Bytes packed(packedSize);
-    ASSERT_EQ(compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 1), Z_OK);
-    packed.resize(packedSize);
+    const Bytes packed = Deflated(raw);
 
-    const auto chunk = [](Bytes& png, const char* type, const std::uint8_t* data, std::size_t size) {
-        for (int k = 0; k < 4; ++k) png.push_back(std::uint8_t(size >> (24 - 8 * k)));
-        const std::size_t typeAt = png.size();
-        png.insert(png.end(), type, type + 4);
-        png.insert(png.end(), data, data + size);
-        const auto crc = std::uint32_t(crc32(0, png.data() + typeAt, uInt(size + 4)));
-        for (int k = 0; k < 4; ++k) png.push_back(std::uint8_t(crc >> (24 - 8 * k)));
-    };
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes png(kPngSignature.begin(), kPngSignature.end());
     const std::uint8_t ihdr[13] = {0, 0, 0, kSide, 0, 0, 0, kSide, 8, 6, 0, 0, 0};  // 8-bit RGBA
-    chunk(png, "IHDR", ihdr, sizeof ihdr);
+    AppendChunk(png, "IHDR", ihdr, sizeof ihdr);
     constexpr std::size_t kChunk = 4096;
     ASSERT_GT(packed.size(), 4 * kChunk);
     for (std::size_t at = 0; at < packed.size(); at += kChunk)
-        chunk(png, "IDAT", packed.data() + at, std::min(kChunk, packed.size() - at));
+        AppendChunk(png, "IDAT", packed.data() + at, std::min(kChunk, packed.size() - at));
     png.back() ^= 0x55;  // the last image data chunk's CRC
-    chunk(png, "IEND", nullptr, 0);
+    AppendChunk(png, "IEND", nullptr, 0);
 
     const Bytes good = WritePng(kSide, kSide, std::vector<std::uint8_t>(kSide * kSide * 4, 0x7F));
     std::vector<std::uint32_t> shown;

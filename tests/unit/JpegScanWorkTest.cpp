@@ -104,28 +104,64 @@ TEST(JpegScanWork, ScansThatRepeatWorkAreRefused) {
 }
 
 // Encoders' scripts decode at sizes where the charge counts (not just the
-// small-picture allowance), and so does a hostile file's neighbour with only
-// three repeated refinements.
+// small-picture allowance), Huffman-coded and arithmetic-coded, and so does a
+// hostile file's neighbour with only three repeated refinements.
 TEST(JpegScanWork, EncoderScanScriptsDecode) {
     const auto gray = FourBitPlanes(1), colour = FourBitPlanes(3), sequential = ScanPerComponent(3);
     struct Case {
-        const char* what;
+        std::string what;
         Bytes file;
     };
-    const Case cases[] = {
-        {"standard script, gray", EncodeJpeg(1024, 512, 1, true)},
-        {"standard script, 4:2:0", EncodeJpeg(1024, 512, 3, true, nullptr, 0x22)},
-        {"standard script, 4:4:4", EncodeJpeg(1024, 512, 3, true, nullptr, 0x11)},
-        {"four bit planes, gray", EncodeJpeg(1024, 512, 1, true, &gray)},
-        {"four bit planes, 4:4:4", EncodeJpeg(1024, 512, 3, true, &colour, 0x11)},
-        {"sequential, one scan per component", EncodeJpeg(1024, 512, 3, false, &sequential)},
-        {"three repeated refinements", ReadFileBytes(DataPath("regression/scans_refine_same_bit_x3_1024x512.jpg"))},
-    };
+    std::vector<Case> cases;
+    for (const bool arith : {false, true}) {
+        const std::string coding = arith ? " (arithmetic)" : " (Huffman)";
+        cases.push_back({"standard script, gray" + coding, EncodeJpeg(1024, 512, 1, true, nullptr, 0, arith)});
+        cases.push_back({"standard script, 4:2:0" + coding, EncodeJpeg(1024, 512, 3, true, nullptr, 0x22, arith)});
+        cases.push_back({"standard script, 4:4:4" + coding, EncodeJpeg(1024, 512, 3, true, nullptr, 0x11, arith)});
+        cases.push_back({"four bit planes, gray" + coding, EncodeJpeg(1024, 512, 1, true, &gray, 0, arith)});
+        cases.push_back({"four bit planes, 4:4:4" + coding, EncodeJpeg(1024, 512, 3, true, &colour, 0x11, arith)});
+        cases.push_back({"sequential, 4:2:0" + coding, EncodeJpeg(1024, 512, 3, false, nullptr, 0x22, arith)});
+        cases.push_back(
+            {"sequential, one scan per component" + coding, EncodeJpeg(1024, 512, 3, false, &sequential, 0, arith)});
+    }
+    cases.push_back(
+        {"three repeated refinements", ReadFileBytes(DataPath("regression/scans_refine_same_bit_x3_1024x512.jpg"))});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_GT(c.file.size(), 0u);
         EXPECT_EQ(DecodeFailure(c.file), "");
     }
+}
+
+// The arithmetic coder can send the most costly coefficients in a few bits,
+// so its scans are charged for their coefficients at their worst, before any
+// data is read: a large frame is refused, however little data follows,
+// while the same frame Huffman-coded, and a smaller arithmetic one, decode.
+// The files carry the data of a 64 x 64 picture under a larger frame's size
+// (the rest reads as missing).
+TEST(JpegScanWork, ArithmeticCodingIsChargedForItsCoefficients) {
+    struct Case {
+        const char* what;
+        int components;
+        bool arith;
+        std::uint16_t side;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"gray, arithmetic, 8192 x 8192", 1, true, 8192, true},
+        {"4:4:4, arithmetic, 3200 x 3200", 3, true, 3200, true},
+        {"4:4:4, arithmetic, 2880 x 2880", 3, true, 2880, false},
+        {"4:4:4, Huffman, 3200 x 3200", 3, false, 3200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = EncodeJpeg(64, 64, c.components, false, nullptr, 0x11, c.arith);
+        SetFrameSize(file, c.side, c.side);
+        EXPECT_EQ(DecodeFailure(file), c.refused ? messages::JpegError(JERR_BAD_SCAN_SCRIPT) : "");
+    }
+    // The hostile file's small version: its frame and an empty scan.
+    EXPECT_EQ(DecodeFailure(ReadFileBytes(DataPath("regression/arith_sequential_gray_8192x8192_no_data.jpg"))),
+              messages::JpegError(JERR_BAD_SCAN_SCRIPT));
 }
 
 // The costs the limit was set from (see jpeglimits::kScanWorkPerBlock).

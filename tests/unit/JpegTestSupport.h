@@ -103,9 +103,11 @@ inline IndexedBmp ReadIndexedBmp(const std::string& path) {
 // YCbCr in the file) or 4 (CMYK). The samples form a simple gradient.
 // Progressive files follow libjpeg's standard scan script unless `script`
 // gives another; `sampling` is the first component's factors (0x22 is 4:2:0,
-// 0x11 4:4:4), libjpeg's default when 0.
+// 0x11 4:4:4), libjpeg's default when 0. `arithmetic` codes the data with
+// the arithmetic coder instead of Huffman tables.
 inline Bytes EncodeJpeg(int width, int height, int components, bool progressive,
-                        const std::vector<jpeg_scan_info>* script = nullptr, int sampling = 0) {
+                        const std::vector<jpeg_scan_info>* script = nullptr, int sampling = 0,
+                        bool arithmetic = false) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -123,6 +125,7 @@ inline Bytes EncodeJpeg(int width, int height, int components, bool progressive,
         c.comp_info[0].h_samp_factor = sampling >> 4;
         c.comp_info[0].v_samp_factor = sampling & 0xF;
     }
+    c.arith_code = arithmetic ? TRUE : FALSE;
     if (progressive) jpeg_simple_progression(&c);
     if (script != nullptr) {
         c.scan_info = script->data();
@@ -165,10 +168,11 @@ inline std::vector<std::size_t> FindMarkers(const Bytes& j, std::uint8_t code) {
     return found;
 }
 
-// Puts a width and height into the frame header (SOF0, SOF1 or SOF2).
+// Puts a width and height into the frame header (SOF0, SOF1 or SOF2, or
+// SOF9 or SOF10 of an arithmetic-coded file).
 inline void SetFrameSize(Bytes& j, std::uint16_t width, std::uint16_t height) {
-    for (const std::uint8_t sof : {std::uint8_t(0xC0), std::uint8_t(0xC1), std::uint8_t(0xC2)}) {
-        const auto at = FindMarkers(j, sof);
+    for (const int sof : {0xC0, 0xC1, 0xC2, 0xC9, 0xCA}) {
+        const auto at = FindMarkers(j, std::uint8_t(sof));
         if (at.empty()) continue;
         // FF Cn, length (2), precision (1), height (2), width (2)
         j[at[0] + 5] = std::uint8_t(height >> 8);

@@ -1,9 +1,5 @@
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -139,20 +135,37 @@ BmpPlan PlanBmp(std::span<const std::uint8_t> head, std::uint64_t fileSize) {
     return plan;
 }
 
+// A run-length bitmap keeps its file, to save it back byte for byte, only
+// while that costs no more memory than its own pixels, or than
+// kSmallKeptFile for a small picture (writers put other bytes after the
+// data). A larger file is not kept, and neither what lies before its pixel
+// offset nor what follows its data is read: those bytes make no pixel, and
+// an offset gigabytes into a sparse file would cost as much memory. Such a
+// bitmap saves as any other.
+constexpr std::uint64_t kSmallKeptFile = std::uint64_t(1) << 20;
+
+bool KeepsFile(const BmpPlan& plan, std::uint64_t fileSize) {
+    const std::uint64_t pixelBytes = 3 * std::uint64_t(plan.width) * std::uint64_t(plan.height);
+    return fileSize <= std::max(pixelBytes, kSmallKeptFile);
+}
+
+// The compressed data in `bytes`, which hold the file from byte `start` on.
+std::span<const std::uint8_t> CodesIn(std::span<const std::uint8_t> bytes, std::uint64_t start, const BmpPlan& plan) {
+    const std::uint64_t at = plan.pixelOffset - start;
+    if (plan.pixelOffset < start || at >= bytes.size()) return {};
+    return bytes.subspan(std::size_t(at), std::size_t(std::min<std::uint64_t>(plan.rleBytes, bytes.size() - at)));
+}
+
 // Run-length-compressed pixels go into the 24-bit display format, black
-// where no code draws; the bitmap keeps the file's bytes for saving.
-void DecodeRleFile(const BmpPlan& plan, std::span<const std::uint8_t> file, FileBytes kept, TBitmap& out) {
+// where no code draws. `kept`, unless empty, is the whole file, which the
+// bitmap saves until its first change.
+void DecodeRle(const BmpPlan& plan, std::span<const std::uint8_t> codes, FileBytes kept, TBitmap& out) {
     DibFormat display = DibFormat::Display();
     display.xPelsPerMeter = plan.format.xPelsPerMeter;
     display.yPelsPerMeter = plan.format.yPelsPerMeter;
     TBitmap decoded;
     decoded.Allocate(plan.width, plan.height, std::move(display));
     for (int y = 0; y < plan.height; ++y) std::memset(decoded.ScanLine(y), 0, decoded.Stride());
-    const std::span<const std::uint8_t> codes =
-        plan.pixelOffset < file.size()
-            ? file.subspan(std::size_t(plan.pixelOffset),
-                           std::size_t(std::min<std::uint64_t>(plan.rleBytes, file.size() - plan.pixelOffset)))
-            : std::span<const std::uint8_t>();
     dib::RunLengthTarget target;
     target.bottomRow = decoded.ScanLine(plan.height - 1);
     target.rowStep = -std::ptrdiff_t(decoded.Stride());
@@ -165,33 +178,56 @@ void DecodeRleFile(const BmpPlan& plan, std::span<const std::uint8_t> file, File
     out.TakeOver(std::move(decoded));
 }
 
-// Fills `pieces` from the file at `offset`; a file that ends first is cut
+// `count` bytes of the file from `offset` on; a file that ends first is cut
 // short.
-void ReadPieces(int fd, std::uint64_t offset, std::vector<iovec>& pieces) {
-    std::size_t first = 0;
-    while (first < pieces.size()) {
-        const int count = int(std::min<std::size_t>(pieces.size() - first, IOV_MAX));
-        const ssize_t got = ::preadv(fd, &pieces[first], count, off_t(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) CutShort();
-        offset += std::uint64_t(got);
-        AdvancePieces(pieces, first, std::size_t(got));
-    }
+FileBytes ReadBytesAt(const FileHandle& file, std::uint64_t offset, std::uint64_t count) {
+    if (count > SIZE_MAX) throw EOutOfResources(messages::kNoMemoryForPicture);
+    FileBytes bytes = FileBytes::TryAllocate(std::size_t(count));
+    if (bytes.size() != count) throw EOutOfResources(messages::kNoMemoryForPicture);
+    const std::span<std::uint8_t> piece(bytes.data(), bytes.size());
+    if (ReadFileAt(file, offset, {&piece, 1}) < count) CutShort();
+    return bytes;
 }
 
 // The first bytes of a file (all of a short one).
-std::vector<std::uint8_t> ReadHead(int fd, std::uint64_t fileSize) {
+std::vector<std::uint8_t> ReadHead(const FileHandle& file, std::uint64_t fileSize) {
     std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(fileSize, kHeadSize)));
-    std::size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, off_t(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) CutShort();
-        if (n == 0) break;
-        got += std::size_t(n);
-    }
-    head.resize(got);
+    const std::span<std::uint8_t> piece(head);
+    head.resize(std::size_t(ReadFileAt(file, 0, {&piece, 1})));
     return head;
+}
+
+// Uncompressed rows go from the file straight into the bitmap: reading the
+// file whole first would cost a second buffer of the picture's size, and
+// filling fresh memory is the dearest part of opening a large picture.
+void ReadRowsInPlace(const FileHandle& file, BmpPlan& plan, TBitmap& out) {
+    TBitmap loaded;
+    loaded.Allocate(plan.width, plan.height, std::move(plan.format));
+    const std::uint64_t total = plan.stride * std::uint64_t(plan.height - 1) + plan.rowBytes;
+    std::vector<std::span<std::uint8_t>> rows;
+    if (loaded.Format().topDown) {
+        rows.emplace_back(loaded.ScanLine(0), std::size_t(total));
+    } else {
+        rows.reserve(std::size_t(plan.height));
+        for (int y = plan.height - 1; y >= 0; --y) rows.emplace_back(loaded.ScanLine(y), std::size_t(plan.stride));
+        rows.back() = rows.back().first(std::size_t(plan.rowBytes));  // the last row's padding may be missing
+    }
+    if (ReadFileAt(file, plan.pixelOffset, rows) < total) CutShort();
+    out.TakeOver(std::move(loaded));
+}
+
+// A run-length file is read whole where the bitmap keeps it, otherwise only
+// its compressed data.
+void ReadRleFile(const FileHandle& file, std::uint64_t fileSize, const BmpPlan& plan, TBitmap& out) {
+    if (KeepsFile(plan, fileSize)) {
+        FileBytes whole = ReadBytesAt(file, 0, fileSize);
+        const std::span<const std::uint8_t> codes = CodesIn(whole.span(), 0, plan);
+        DecodeRle(plan, codes, std::move(whole), out);
+        return;
+    }
+    const std::uint64_t rest = plan.pixelOffset < fileSize ? fileSize - plan.pixelOffset : 0;
+    const FileBytes codes = ReadBytesAt(file, plan.pixelOffset, std::min(plan.rleBytes, rest));
+    DecodeRle(plan, codes.span(), FileBytes(), out);
 }
 
 }  // namespace
@@ -203,7 +239,7 @@ void ReadBmp(std::span<const std::uint8_t> file, TBitmap& out) {
     }
     BmpPlan plan = PlanBmp(file, file.size());
     if (plan.rle) {
-        DecodeRleFile(plan, file, CopyFileBytes(file), out);
+        DecodeRle(plan, CodesIn(file, 0, plan), KeepsFile(plan, file.size()) ? CopyFileBytes(file) : FileBytes(), out);
         return;
     }
     TBitmap loaded;
@@ -217,44 +253,15 @@ void ReadBmp(std::span<const std::uint8_t> file, TBitmap& out) {
 }
 
 void ReadBmpFile(const std::string& name, TBitmap& out) {
-    {
-        std::uint64_t fileSize = 0;
-        const FileHandle file = OpenForReading(name, fileSize);
-        if (fileSize == 0) {
-            out.Allocate(0, 0, DibFormat::Display());
-            return;
-        }
-        // Uncompressed rows go from the file straight into the bitmap: reading
-        // the file whole first would cost a second buffer of the picture's
-        // size, and filling fresh memory is the dearest part of opening a
-        // large picture.
-        BmpPlan plan = PlanBmp(ReadHead(file.get(), fileSize), fileSize);
-        if (!plan.rle) {
-            TBitmap loaded;
-            loaded.Allocate(plan.width, plan.height, std::move(plan.format));
-            std::vector<iovec> rows;
-            if (loaded.Format().topDown) {
-                rows.push_back(
-                    {loaded.ScanLine(0), std::size_t(plan.stride * std::uint64_t(plan.height - 1) + plan.rowBytes)});
-            } else {
-                rows.reserve(std::size_t(plan.height));
-                for (int y = plan.height - 1; y >= 0; --y)
-                    rows.push_back({loaded.ScanLine(y), std::size_t(plan.stride)});
-                rows.back().iov_len = std::size_t(plan.rowBytes);  // the last row's padding may be missing
-            }
-            ReadPieces(file.get(), plan.pixelOffset, rows);
-            out.TakeOver(std::move(loaded));
-            return;
-        }
-        // A compressed file is kept for saving: its headers and compressed
-        // data are read once, decoded from that one copy, then handed to the
-        // bitmap. Whatever lies past the data is neither read nor kept.
-        const std::uint64_t used = std::min(fileSize, plan.pixelOffset + plan.rleBytes);
-        FileBytes bytes = FileBytes::TryAllocate(std::size_t(used));
-        if (bytes.size() != used) throw EOutOfResources(messages::kNoMemoryForPicture);
-        std::vector<iovec> whole{{bytes.data(), bytes.size()}};
-        ReadPieces(file.get(), 0, whole);
-        const std::span<const std::uint8_t> kept = bytes.span();
-        DecodeRleFile(plan, kept, std::move(bytes), out);
+    std::uint64_t fileSize = 0;
+    const FileHandle file = OpenForReading(name, fileSize);
+    if (fileSize == 0) {
+        out.Allocate(0, 0, DibFormat::Display());
+        return;
     }
+    BmpPlan plan = PlanBmp(ReadHead(file, fileSize), fileSize);
+    if (plan.rle)
+        ReadRleFile(file, fileSize, plan, out);
+    else
+        ReadRowsInPlace(file, plan, out);
 }

@@ -34,12 +34,10 @@ using Bytes = std::span<const std::uint8_t>;
 constexpr std::size_t kDirHeaderSize = 6;
 constexpr std::size_t kDirEntrySize = 16;
 constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// The most libpng may allocate at once. It reads each ancillary chunk (text,
-// ICC profile) whole into a buffer of the length the chunk claims, zeroed
-// first, before it finds that the file is far shorter; and a release build
-// of libpng only warns when a chunk exceeds its own limit. Refusing the
-// allocation makes libpng skip the chunk instead, and the read then fails at
-// the end of the data. A real icon needs far less than this.
+// The most libpng may allocate at once; a real icon needs far less. The
+// chunks whose claimed length libpng would allocate (text, ICC profiles) are
+// skipped anyway (PngReadHeader), so this only backs that up: a refused
+// allocation makes libpng fail or skip, never take what a file claims.
 constexpr png_alloc_size_t kMaxPngAllocation = 8u << 20;
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(messages::kIconInvalid); }
@@ -226,6 +224,13 @@ static void PngFree(png_structp, png_voidp p) { std::free(p); }
 bool PngReadHeader(PngState* s) {
     if (setjmp(png_jmpbuf(s->png))) return false;
     png_set_user_limits(s->png, TIcon::kMaxSide, TIcon::kMaxSide);
+    // Only the pixels are shown: every chunk but the image header, palette,
+    // transparency, data and end (text, profiles, suggested palettes, and
+    // any libpng does not know) is stepped over without being inflated or
+    // kept, so an entry costs what its pixels cost. libpng would otherwise
+    // inflate and keep each one, up to its own limits of 8 MB a chunk and a
+    // thousand chunks.
+    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_read_fn(s->png, s, PngRead);
     png_read_info(s->png, s->info);
     png_set_expand(s->png);    // palette and low gray depths to 8 bits, tRNS to alpha

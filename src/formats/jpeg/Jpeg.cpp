@@ -1,13 +1,12 @@
 #include "formats/jpeg/Jpeg.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>  // jpeglib.h uses FILE without including stdio.h
 #include <cstring>
 #include <exception>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -273,6 +272,8 @@ bool IsJpegFile(const std::string& fileName) {
     if (TryOpenForReading(fileName, file, size) != FileStatus::Ok) return false;
     constexpr std::uint8_t kStart[] = {0xFF, 0xD8, 0xFF};
     std::uint8_t first[sizeof kStart] = {};
-    const ssize_t got = ::pread(file.get(), first, sizeof first, 0);
-    return got == ssize_t(sizeof first) && std::memcmp(first, kStart, sizeof kStart) == 0;
+    const std::span<std::uint8_t> piece(first);
+    std::uint64_t got = 0;
+    return TryReadAt(file, 0, {&piece, 1}, got) == FileStatus::Ok && got == sizeof first &&
+           std::memcmp(first, kStart, sizeof kStart) == 0;
 }

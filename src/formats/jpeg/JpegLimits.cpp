@@ -2,6 +2,8 @@
 
 #include <jerror.h>
 
+#include <algorithm>
+
 namespace {
 
 std::uint64_t BlocksAcross(const jpeg_decompress_struct& c, int samplingFactor) {
@@ -12,6 +14,12 @@ std::uint64_t BlocksAcross(const jpeg_decompress_struct& c, int samplingFactor) 
 std::uint64_t BlocksDown(const jpeg_decompress_struct& c, int samplingFactor) {
     const std::uint64_t mcuHeight = std::uint64_t(c.max_v_samp_factor) * DCTSIZE;
     return (c.image_height + mcuHeight - 1) / mcuHeight * std::uint64_t(samplingFactor);
+}
+
+// What decoding one coefficient of the scan libjpeg has just started costs.
+std::uint64_t CoefficientWork(const jpeg_decompress_struct& c) {
+    if (!c.arith_code) return 1;
+    return c.Ah != 0 ? jpeglimits::kArithRefineWork : jpeglimits::kArithCoefWork;
 }
 
 // Called before each piece of input is absorbed and each batch of rows is
@@ -53,7 +61,7 @@ std::uint64_t JpegScanWork(const jpeg_decompress_struct& c) {
     // scan up; a sequential scan decodes all 64 coefficients whatever its
     // header says.
     const std::uint64_t band = c.progressive_mode ? std::uint64_t(c.Se - c.Ss + 1) : DCTSIZE2;
-    return blocks * (band + jpeglimits::kBlockVisitWork);
+    return blocks * (band * CoefficientWork(c) + jpeglimits::kBlockVisitWork);
 }
 
 std::uint64_t JpegWorkAllowed(const jpeg_decompress_struct& c) {
@@ -62,6 +70,8 @@ std::uint64_t JpegWorkAllowed(const jpeg_decompress_struct& c) {
         const jpeg_component_info& comp = c.comp_info[i];
         blocks += BlocksAcross(c, comp.h_samp_factor) * BlocksDown(c, comp.v_samp_factor);
     }
-    const std::uint64_t allowed = blocks * jpeglimits::kScanWorkPerBlock;
-    return allowed > jpeglimits::kMinScanWork ? allowed : jpeglimits::kMinScanWork;
+    const std::uint64_t coefficient = c.arith_code ? jpeglimits::kArithCoefWork : 1;
+    const std::uint64_t allowed =
+        std::min(blocks * jpeglimits::kScanWorkPerBlock * coefficient, jpeglimits::kMaxScanWork);
+    return std::max(allowed, jpeglimits::kMinScanWork);
 }

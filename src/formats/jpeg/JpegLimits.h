@@ -39,6 +39,28 @@ inline constexpr int kMaxScans = 500;
 //   180 million pixels took minutes.
 inline constexpr std::uint64_t kScanWorkPerBlock = 640;
 inline constexpr std::uint64_t kBlockVisitWork = 16;
+// - an arithmetic-coded coefficient costs kArithCoefWork units in a first
+//   scan (sequential, or the first of its bits in a progressive file) and
+//   kArithRefineWork in a refinement scan, and the allowance per block is
+//   kScanWorkPerBlock coefficients at the first price. Huffman data costs
+//   about what its bytes cost, and the file's size bounds those
+//   (TJPEGImage::kMaxFileBytes); the adaptive arithmetic coder may spend a
+//   fraction of a byte on the up to 33 binary decisions of one coefficient,
+//   so it is charged for its coefficients instead, at their worst: every
+//   coefficient at the largest magnitude. In libjpeg-turbo 2.1 such a
+//   coefficient takes about as long as refining 320 coefficients of a
+//   Huffman file, and one of an arithmetic refinement scan (at most three
+//   decisions) as long as refining 32.
+inline constexpr std::uint64_t kArithCoefWork = 320;
+inline constexpr std::uint64_t kArithRefineWork = 32;
+// - no decoding may ask for more than kMaxScanWork in all, whatever its
+//   picture's size. Huffman-coded pictures stay below it: the rule per
+//   block gives the largest of them (kMaxPixels of four components) at most
+//   7.3 billion units. It stops arithmetic-coded ones whose coefficients
+//   would all cost the most at about 420,000 blocks of the frame (a gray
+//   picture of 27 million pixels, a 4:2:0 colour one of 18 million), whose
+//   worst then takes about as long as the largest Huffman picture's.
+inline constexpr std::uint64_t kMaxScanWork = std::uint64_t(1) << 33;
 // - up to this much work (a few milliseconds of decoding) is always
 //   allowed, so the rule above never refuses a small picture;
 //   kMaxScans bounds those.

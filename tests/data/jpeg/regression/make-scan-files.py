@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the small scan-script files of this folder (same bytes every run):
-progressive and multi-scan files whose scans ask for far more work than their
-size suggests, and a neighbour that must keep decoding. Run from this folder."""
+progressive, multi-scan and arithmetic-coded files whose scans ask for far
+more work than their size suggests, and a neighbour that must keep decoding.
+Run from this folder."""
 import struct
 
 def seg(marker, payload):
@@ -59,11 +60,18 @@ def sequential_repeated(w, h, scans):
     for i in range(scans): f += sos([1], 0, 63, 0, 0)
     return f + sos([2], 0, 63, 0, 0) + sos([3], 0, 63, 0, 0) + EOI
 
+def arithmetic_sequential(w, h):
+    """Gray, arithmetic-coded: a frame and one sequential scan without data.
+    The scan is charged for every coefficient of the frame at the arithmetic
+    coder's worst, before any data is read."""
+    return SOI + dqt() + sof(0xC9, w, h, [(1, 0x11)]) + sos([1], 0, 63, 0, 0) + EOI
+
 FILES = {
     "scans_refine_same_bit_x20_1024x512.jpg": lambda: progressive_refine(1024, 512, 20),
     "scans_refine_same_bit_x3_1024x512.jpg": lambda: progressive_refine(1024, 512, 3),
     "scans_400_empty_1024x512.jpg": lambda: progressive_empty(1024, 512, 400),
     "scans_sequential_repeated_x40_512x512.jpg": lambda: sequential_repeated(512, 512, 40),
+    "arith_sequential_gray_8192x8192_no_data.jpg": lambda: arithmetic_sequential(8192, 8192),
 }
 
 if __name__ == "__main__":
