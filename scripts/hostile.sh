@@ -35,8 +35,14 @@ while IFS= read -r gen; do
   mkdir -p "$dir"
   stamp=$dir/.$(basename "$gen").made
   if [ ! -e "$stamp" ] || [ "$gen" -nt "$stamp" ]; then
-    (cd "$(dirname "$gen")" && python3 "$(basename "$gen")" "$dir" >/dev/null) || {
-      echo "FAIL generator $gen"; failed=1; continue; }
+    # A generator that runs past GENERATOR_SECONDS (one builds its largest
+    # files quadratically) leaves what it made so far; those are used.
+    (cd "$(dirname "$gen")" && timeout "${GENERATOR_SECONDS:-600}" python3 "$(basename "$gen")" "$dir" >/dev/null)
+    case $? in
+      0) ;;
+      124) echo "note  generator $gen stopped after ${GENERATOR_SECONDS:-600} s: its later files are missing"; continue ;;
+      *) echo "FAIL generator $gen"; failed=1; continue ;;
+    esac
     touch "$stamp"
   fi
 done < <(find "$generators" -name '*.py' | sort)
