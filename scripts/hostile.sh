@@ -40,7 +40,7 @@ while IFS= read -r gen; do
     (cd "$(dirname "$gen")" && timeout "${GENERATOR_SECONDS:-600}" python3 "$(basename "$gen")" "$dir" >/dev/null)
     case $? in
       0) ;;
-      124) echo "note  generator $gen stopped after ${GENERATOR_SECONDS:-600} s: its later files are missing"; continue ;;
+      124) echo "note  generator $gen stopped after ${GENERATOR_SECONDS:-600} s: its later files are missing"; touch "$stamp"; continue ;;
       *) echo "FAIL generator $gen"; failed=1; continue ;;
     esac
     touch "$stamp"
