@@ -17,7 +17,7 @@ std::unique_ptr<TGraphic> Make() {
 }  // namespace
 
 void RegisterPictureFormats() {
-    InstallBitmapFileCodec({&ReadBmp, &ReadBmpFile, &WriteBmp});
+    InstallBitmapFileCodec({&ReadBmpFile, &WriteBmp});
     RegisterPictureFormat({"bmp", "Bitmaps", &Make<TBitmap>});
     RegisterPictureFormat({"ico", "Icons", &Make<TIcon>});
     RegisterPictureFormat({"emf", "Enhanced Metafiles", &Make<TMetafile>});

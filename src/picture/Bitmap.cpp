@@ -279,19 +279,12 @@ BitmapFileCodec& FileCodec() {
 
 const BitmapFileCodec& InstalledFileCodec() {
     const BitmapFileCodec& codec = FileCodec();
-    if (!codec.readBytes || !codec.readFile || !codec.write)
-        throw EInvalidOperation("No file format is installed for bitmaps");
+    if (!codec.readFile || !codec.write) throw EInvalidOperation("No file format is installed for bitmaps");
     return codec;
 }
 }  // namespace
 
 void InstallBitmapFileCodec(const BitmapFileCodec& codec) { FileCodec() = codec; }
-
-void TBitmap::LoadFromBytes(FileBytes&& bytes) {
-    TBitmap loaded;
-    InstalledFileCodec().readBytes(bytes.span(), loaded);
-    TakeOver(std::move(loaded));
-}
 
 void TBitmap::LoadFromFile(const std::string& name) {
     TBitmap loaded;

@@ -84,7 +84,6 @@ public:
     void TakeOver(TBitmap&& other);
 
     void AssignTo(TBitmap& target) const override;
-    void LoadFromBytes(FileBytes&& bytes) override;
     void LoadFromFile(const std::string& name) override;
     void Paint(const TRect& area, ArgbTarget target) const override;
     void SaveToSink(ByteSink& sink) const override;
@@ -114,9 +113,7 @@ private:
 // The file layout bitmaps are read from and saved in. The BMP format installs
 // it at start; the model itself knows no file layout.
 struct BitmapFileCodec {
-    // Reads a file's bytes into `out`, a bitmap no picture holds yet.
-    void (*readBytes)(std::span<const std::uint8_t> file, TBitmap& out) = nullptr;
-    // The same from the named file, which the codec may read in pieces.
+    // Reads the named file into `out`, a bitmap no picture holds yet.
     void (*readFile)(const std::string& name, TBitmap& out) = nullptr;
     void (*write)(const TBitmap& bitmap, ByteSink& sink) = nullptr;
 };

@@ -10,7 +10,7 @@ public:
     FakeGraphic(int w, int h) : w_(w), h_(h) {}
     int Width() const override { return w_; }
     int Height() const override { return h_; }
-    void LoadFromBytes(FileBytes&&) override {}
+    void LoadFromFile(const std::string&) override {}
     void Paint(const TRect&, ArgbTarget) const override {}
     void SaveToSink(ByteSink& sink) const override { sink.Write("fake", 4); }
 

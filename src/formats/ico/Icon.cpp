@@ -319,8 +319,10 @@ void TIcon::LoadFromBytes(FileBytes&& bytes) {
     width_ = chosen.width;
     height_ = chosen.height;
     pixels_ = std::move(pixels);
-    data_ = std::move(bytes);
+    KeepFile(std::move(bytes));
 }
+
+void TIcon::RefuseLargeFile() const { Invalid(); }
 
 void TIcon::Paint(const TRect& area, ArgbTarget target) const {
     const TRect r = area.Intersect(TRect{0, 0, width_, height_});
@@ -330,5 +332,3 @@ void TIcon::Paint(const TRect& area, ArgbTarget target) const {
         std::copy(src, src + r.Width(), out);
     }
 }
-
-void TIcon::SaveToSink(ByteSink& sink) const { sink.Write(data_.data(), data_.size()); }
