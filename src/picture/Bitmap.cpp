@@ -7,6 +7,7 @@
 
 #include "io/Assert.h"
 #include "picture/Exceptions.h"
+#include "picture/PictureFormats.h"
 
 TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
@@ -271,24 +272,9 @@ void TBitmap::TakeOver(TBitmap&& other) {
     Changed();
 }
 
-namespace {
-BitmapFileCodec& FileCodec() {
-    static BitmapFileCodec codec;
-    return codec;
-}
-
-const BitmapFileCodec& InstalledFileCodec() {
-    const BitmapFileCodec& codec = FileCodec();
-    if (!codec.readFile || !codec.write) throw EInvalidOperation("No file format is installed for bitmaps");
-    return codec;
-}
-}  // namespace
-
-void InstallBitmapFileCodec(const BitmapFileCodec& codec) { FileCodec() = codec; }
-
 void TBitmap::LoadFromFile(const std::string& name) {
     TBitmap loaded;
-    InstalledFileCodec().readFile(name, loaded);
+    BitmapFileFormat().readBitmap(name, loaded);
     TakeOver(std::move(loaded));
 }
 
@@ -334,4 +320,4 @@ void TBitmap::AssignTo(TBitmap& target) const {
     target.TakeOver(std::move(copy));
 }
 
-void TBitmap::SaveToSink(ByteSink& sink) const { InstalledFileCodec().write(*this, sink); }
+void TBitmap::SaveToSink(ByteSink& sink) const { BitmapFileFormat().writeBitmap(*this, sink); }
