@@ -6,30 +6,13 @@
 
 #include "formats/bmp/BmpCodec.h"
 #include "formats/dib/DibDecoder.h"
+#include "io/ByteWriter.h"
 #include "picture/Exceptions.h"
 
 // Writes a bitmap as a BMP file with its own depth, table, masks and row
 // order: the 14-byte file header, a 40-byte information header (or the
 // 12-byte core header for a bitmap read from such a file), the masks, the
 // table and the rows. Every size field is computed from what is written.
-
-namespace {
-
-void PutU16(std::uint8_t*& p, std::uint32_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-    p += 2;
-}
-
-void PutU32(std::uint8_t*& p, std::uint32_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-    p[2] = std::uint8_t(v >> 16);
-    p[3] = std::uint8_t(v >> 24);
-    p += 4;
-}
-
-}  // namespace
 
 void WriteBmp(const TBitmap& bitmap, ByteSink& sink) {
     if (bitmap.Empty()) return;
@@ -59,45 +42,23 @@ void WriteBmp(const TBitmap& bitmap, ByteSink& sink) {
     // Beyond what the format can say.
     if (fileSize > std::numeric_limits<std::uint32_t>::max()) throw EInvalidGraphic(messages::kBitmapInvalid);
 
-    std::vector<std::uint8_t> head(static_cast<std::size_t>(offset));
-    std::uint8_t* p = head.data();
-    *p++ = 'B';
-    *p++ = 'M';
-    PutU32(p, std::uint32_t(fileSize));
-    PutU32(p, 0);  // two reserved words
-    PutU32(p, std::uint32_t(offset));
+    ByteWriter head{std::size_t(offset)};
+    head.U8('B').U8('M').U32(std::uint32_t(fileSize)).U32(0).U32(std::uint32_t(offset));  // 0: two reserved words
     if (core) {
-        PutU32(p, dib::kCoreHeader);
-        PutU16(p, width);
-        PutU16(p, height);
-        PutU16(p, 1);
-        PutU16(p, std::uint32_t(bits));
+        head.U32(dib::kCoreHeader).U16(width).U16(height).U16(1).U16(unsigned(bits));
     } else {
-        PutU32(p, dib::kInfoHeader);
-        PutU32(p, width);
-        PutU32(p, f.topDown ? std::uint32_t(-std::int64_t(height)) : height);
-        PutU16(p, 1);
-        PutU16(p, std::uint32_t(bits));
-        PutU32(p, masks ? dib::kBitFields : dib::kRgb);
-        PutU32(p, std::uint32_t(imageSize));
-        PutU32(p, std::uint32_t(f.xPelsPerMeter));
-        PutU32(p, std::uint32_t(f.yPelsPerMeter));
-        PutU32(p, std::uint32_t(entries));
-        PutU32(p, f.importantColors <= entries ? f.importantColors : 0);
-        if (masks) {
-            PutU32(p, f.masks.red);
-            PutU32(p, f.masks.green);
-            PutU32(p, f.masks.blue);
-        }
+        head.U32(dib::kInfoHeader).U32(width).U32(f.topDown ? std::uint32_t(-std::int64_t(height)) : height);
+        head.U16(1).U16(unsigned(bits)).U32(masks ? dib::kBitFields : dib::kRgb).U32(std::uint32_t(imageSize));
+        head.I32(f.xPelsPerMeter).I32(f.yPelsPerMeter).U32(std::uint32_t(entries));
+        head.U32(f.importantColors <= entries ? f.importantColors : 0);
+        if (masks) head.U32(f.masks.red).U32(f.masks.green).U32(f.masks.blue);
     }
     for (std::size_t i = 0; i < entries; ++i) {
         const TColor c = f.colorTable[i];
-        *p++ = BlueOf(c);
-        *p++ = GreenOf(c);
-        *p++ = RedOf(c);
-        if (!core) *p++ = 0;
+        head.U8(BlueOf(c)).U8(GreenOf(c)).U8(RedOf(c));
+        if (!core) head.U8(0);
     }
-    sink.Write(head.data(), head.size());
+    sink.Write(head.Get().data(), head.Size());
 
     // Rows go out with zero padding, including the unused low bits of a last
     // partly used byte: whatever memory holds there is not the picture's.
