@@ -34,8 +34,8 @@ public:
     //   JERR_IMAGE_TOO_BIG, the refusal of a picture too large to show. The
     //   largest picture we decode has kMaxPixels pixels of at most four
     //   samples (CMYK); an encoder at its highest quality writes even noise
-    //   in less than those raw samples (0.97 of them for 4:4:4 colour noise at
-    //   quality 100), so a larger file is no picture we could show. Held in
+    //   in fewer bytes than those raw samples, so a larger file is no
+    //   picture we could show. Held in
     //   memory beside the decoded bitmap and libjpeg's buffers, it also keeps
     //   all three under 2.5 GB.
     static constexpr std::uint64_t kMaxFileBytes = kMaxPixels * 4;
