@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <optional>
 
-#include "HandlerTestSupport.h"
+#include "support/gui/HandlerTestSupport.h"
 #include "app/CommandLine.h"
 #include "formats/jpeg/Jpeg.h"
 

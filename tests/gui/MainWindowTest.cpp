@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "GuiTestSupport.h"
+#include "support/gui/GuiTestSupport.h"
 #include "formats/jpeg/Jpeg.h"
 
 namespace {

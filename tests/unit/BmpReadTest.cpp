@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "BmpTestSupport.h"
+#include "support/BmpTestSupport.h"
 #include "support/CaseName.h"
 #include "picture/Exceptions.h"
 

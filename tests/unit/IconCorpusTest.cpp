@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "IconTestSupport.h"
+#include "support/IconTestSupport.h"
 #include "support/CaseName.h"
 #include "picture/Exceptions.h"
 #include "support/Files.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "IconTestSupport.h"
+#include "support/IconTestSupport.h"
 #include "picture/Exceptions.h"
 #include "support/BmpBytes.h"
 #include "support/CaseName.h"
