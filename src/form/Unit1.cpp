@@ -15,8 +15,7 @@ namespace {
 // Traditional Chinese glyphs of the captions.
 const TFont kWindowFont{"WenQuanYi Micro Hei", -11, clWindowText};
 
-// The folder the window was designed with, a Windows drive's root; the
-// picture dialogs map it to a folder of this system (platform/FileDialogs.h).
+// The design's Windows drive root; the dialogs map it to a local folder (LocalFolder).
 const char* const kInitialDir = "c:\\";
 const char* const kPictureFilter = "BMP files (*.bmp)|*.bmp|JPG(*.jpg)|*.jpg|All files (*.*)|*.*";
 // The filter entry chosen in a picture dialog decides the file type; these
@@ -99,29 +98,22 @@ void TForm1::BuildStatusBar() {
 
 void TForm1::BuildMenus() {
     N1->SetCaption("檔案");
-    N2->SetCaption("開啟");
-    N2->OnClick = Bind(this, &TForm1::N2Click);
-    N3->SetCaption("存檔");
-    N3->OnClick = Bind(this, &TForm1::N3Click);
-    N4->SetCaption("結束");
-    N4->OnClick = Bind(this, &TForm1::N4Click);
-    N5->SetCaption("影像處理");
-    N14->SetCaption("清除影像");
-    N14->OnClick = Bind(this, &TForm1::N14Click);
-    N8->SetCaption("灰階");
-    N8->OnClick = Bind(this, &TForm1::N8Click);
-    N22->SetCaption("高通濾波");
-    N22->OnClick = Bind(this, &TForm1::N22Click);
-
     MainMenu1->Items()->Add(N1);
-    N1->Add(N2);
-    N1->Add(N3);
-    N1->Add(N4);
+    AddCommand(N1, N2, "開啟", &TForm1::N2Click);
+    AddCommand(N1, N3, "存檔", &TForm1::N3Click);
+    AddCommand(N1, N4, "結束", &TForm1::N4Click);
+    N5->SetCaption("影像處理");
     MainMenu1->Items()->Add(N5);
-    N5->Add(N14);
-    N5->Add(N8);
-    N5->Add(N22);
+    AddCommand(N5, N14, "清除影像", &TForm1::N14Click);
+    AddCommand(N5, N8, "灰階", &TForm1::N8Click);
+    AddCommand(N5, N22, "高通濾波", &TForm1::N22Click);
     SetMenu(MainMenu1);
+}
+
+void TForm1::AddCommand(TMenuItem* menu, TMenuItem* item, const char* caption, void (TForm1::*handler)(TObject*)) {
+    item->SetCaption(caption);
+    item->OnClick = Bind(this, handler);
+    menu->Add(item);
 }
 
 // Part of the design that no handler reads or writes.

@@ -68,6 +68,8 @@ private:
     void BuildImageView();
     void BuildStatusBar();
     void BuildMenus();
+    // A command at the end of `menu`: its caption and its handler.
+    void AddCommand(TMenuItem* menu, TMenuItem* item, const char* caption, void (TForm1::*handler)(TObject*));
     void BuildUntouchedControls();
     void BuildReadout();
     void BuildPenSettings();
