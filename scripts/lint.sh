@@ -2,8 +2,9 @@
 # Static checks that fail on any finding.
 #   scripts/lint.sh format            every tracked C++ file must be as clang-format writes it
 #   scripts/lint.sh tidy BUILD_DIR    clang-tidy over src/ with BUILD_DIR/compile_commands.json
-# The tidy part reads headers the build generates (moc, autogen), so BUILD_DIR
-# must have been built once.
+#   scripts/lint.sh size BUILD_DIR    every function in src/ longer than 80 lines, and its length
+# The tidy and size parts read headers the build generates (moc, autogen), so
+# BUILD_DIR must have been built once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,8 +48,28 @@ case "${1:-}" in
             exit 1
         fi
         ;;
+    size)
+        # clang-tidy's function-size check counts a function's lines from its
+        # opening brace to its closing one, blank lines and comments included.
+        build=${2:?usage: scripts/lint.sh size BUILD_DIR}
+        [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json: configure first" >&2; exit 1; }
+        clang_tidy=$(Find clang-tidy clang-tidy-14)
+        config="{Checks: '-*,readability-function-size',
+                 CheckOptions: [{key: readability-function-size.LineThreshold, value: 80}]}"
+        report=$(git ls-files 'src/*.cpp' | xargs -P "$jobs" -n 1 "$clang_tidy" -p "$build" --quiet \
+                     --config="$config" --header-filter="^$PWD/src/" 2>/dev/null |
+                 awk '/warning: function .* exceeds/ { name[$1] = $4 }
+                      /note: [0-9]+ lines including/ { length_[$1] = $3 }
+                      END { for (at in length_) print at, name[at], length_[at], "lines" }' | sort -u)
+        if [ -n "$report" ]; then
+            printf '%s\n' "$report"
+            echo "size: the functions above are longer than 80 lines" >&2
+            exit 1
+        fi
+        echo "size: no function in src/ is longer than 80 lines"
+        ;;
     *)
-        echo "usage: scripts/lint.sh format | tidy BUILD_DIR" >&2
+        echo "usage: scripts/lint.sh format | tidy BUILD_DIR | size BUILD_DIR" >&2
         exit 2
         ;;
 esac

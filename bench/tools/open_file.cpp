@@ -28,6 +28,7 @@
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
 #include "picture/Picture.h"
+#include "picture/PictureFormats.h"
 
 namespace {
 

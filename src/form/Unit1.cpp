@@ -15,6 +15,8 @@ namespace {
 // Traditional Chinese glyphs of the captions.
 const TFont kWindowFont{"WenQuanYi Micro Hei", -11, clWindowText};
 
+// The design's Windows drive root; the dialogs map it to a local folder (LocalFolder).
+const char* const kInitialDir = "c:\\";
 const char* const kPictureFilter = "BMP files (*.bmp)|*.bmp|JPG(*.jpg)|*.jpg|All files (*.*)|*.*";
 // The filter entry chosen in a picture dialog decides the file type; these
 // are the numbers of its entries, counted from 1. The third, "All files",
@@ -38,107 +40,136 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     SetCaption("Pictoval");
     SetColor(clBtnFace);
     SetFont(kWindowFont);
+    CreateComponents();
+    BuildImageView();
+    BuildStatusBar();
+    BuildMenus();
+    BuildUntouchedControls();
+    BuildReadout();
+    BuildPenSettings();
+    SetPosition(196, 172);
+    SetClientSize(862, 447);
+    OnCreate = Bind(this, &TForm1::FormCreate);
+}
 
+// In the order of their declaration, which is the order the form owns them
+// in.
+void TForm1::CreateComponents() {
     OpenPictureDialog1 = MakeComponent<TOpenPictureDialog>(this, "OpenPictureDialog1");
-
     Image1 = MakeComponent<TImage>(this, "Image1");
+    SavePictureDialog1 = MakeComponent<TSavePictureDialog>(this, "SavePictureDialog1");
+    Label3 = MakeComponent<TLabel>(this, "Label3");
+    StatusBar1 = MakeComponent<TStatusBar>(this, "StatusBar1");
+    MainMenu1 = MakeComponent<TMainMenu>(this, "MainMenu1");
+    N1 = MakeComponent<TMenuItem>(this, "N1");
+    N2 = MakeComponent<TMenuItem>(this, "N2");
+    N3 = MakeComponent<TMenuItem>(this, "N3");
+    N4 = MakeComponent<TMenuItem>(this, "N4");
+    N5 = MakeComponent<TMenuItem>(this, "N5");
+    N8 = MakeComponent<TMenuItem>(this, "N8");
+    Label1 = MakeComponent<TLabel>(this, "Label1");
+    N14 = MakeComponent<TMenuItem>(this, "N14");
+    Label2 = MakeComponent<TLabel>(this, "Label2");
+    Memo1 = MakeComponent<TMemo>(this, "Memo1");
+    Memo3 = MakeComponent<TMemo>(this, "Memo3");
+    N22 = MakeComponent<TMenuItem>(this, "N22");
+    Label5 = MakeComponent<TLabel>(this, "Label5");
+    Label6 = MakeComponent<TLabel>(this, "Label6");
+    Label7 = MakeComponent<TLabel>(this, "Label7");
+    GroupBox1 = MakeComponent<TGroupBox>(this, "GroupBox1");
+    rbBlack = MakeComponent<TRadioButton>(this, "rbBlack");
+    rbWhite = MakeComponent<TRadioButton>(this, "rbWhite");
+    CheckBox1 = MakeComponent<TCheckBox>(this, "CheckBox1");
+}
+
+void TForm1::BuildImageView() {
     Image1->SetParent(this);
     Image1->SetBounds(152, 56, 329, 305);
     Image1->OnMouseDown = Bind(this, &TForm1::Image1MouseDown);
     Image1->OnMouseMove = Bind(this, &TForm1::Image1MouseMove);
     Image1->OnMouseUp = Bind(this, &TForm1::Image1MouseUp);
+}
 
-    SavePictureDialog1 = MakeComponent<TSavePictureDialog>(this, "SavePictureDialog1");
+void TForm1::BuildStatusBar() {
+    StatusBar1->SetParent(this);
+    StatusBar1->SetBounds(0, 422, 862, 25);
+    for (int width : {50, 50, 150, 50}) StatusBar1->Panels()->Add()->SetWidth(width);
+}
 
-    Label3 = MakeComponent<TLabel>(this, "Label3");
+void TForm1::BuildMenus() {
+    N1->SetCaption("檔案");
+    MainMenu1->Items()->Add(N1);
+    AddCommand(N1, N2, "開啟", &TForm1::N2Click);
+    AddCommand(N1, N3, "存檔", &TForm1::N3Click);
+    AddCommand(N1, N4, "結束", &TForm1::N4Click);
+    N5->SetCaption("影像處理");
+    MainMenu1->Items()->Add(N5);
+    AddCommand(N5, N14, "清除影像", &TForm1::N14Click);
+    AddCommand(N5, N8, "灰階", &TForm1::N8Click);
+    AddCommand(N5, N22, "高通濾波", &TForm1::N22Click);
+    SetMenu(MainMenu1);
+}
+
+void TForm1::AddCommand(TMenuItem* menu, TMenuItem* item, const char* caption, void (TForm1::*handler)(TObject*)) {
+    item->SetCaption(caption);
+    item->OnClick = Bind(this, handler);
+    menu->Add(item);
+}
+
+// Part of the design that no handler reads or writes.
+void TForm1::BuildUntouchedControls() {
     Label3->SetParent(this);
     Label3->SetAutoSize(false);
     Label3->SetBounds(16, 72, 113, 25);
     Label3->SetColor(clAqua);
 
-    StatusBar1 = MakeComponent<TStatusBar>(this, "StatusBar1");
-    StatusBar1->SetParent(this);
-    StatusBar1->SetBounds(0, 422, 862, 25);
-    for (int width : {50, 50, 150, 50}) StatusBar1->Panels()->Add()->SetWidth(width);
-
-    MainMenu1 = MakeComponent<TMainMenu>(this, "MainMenu1");
-    N1 = MakeComponent<TMenuItem>(this, "N1");
-    N1->SetCaption("檔案");
-    N2 = MakeComponent<TMenuItem>(this, "N2");
-    N2->SetCaption("開啟");
-    N2->OnClick = Bind(this, &TForm1::N2Click);
-    N3 = MakeComponent<TMenuItem>(this, "N3");
-    N3->SetCaption("存檔");
-    N3->OnClick = Bind(this, &TForm1::N3Click);
-    N4 = MakeComponent<TMenuItem>(this, "N4");
-    N4->SetCaption("結束");
-    N4->OnClick = Bind(this, &TForm1::N4Click);
-    N5 = MakeComponent<TMenuItem>(this, "N5");
-    N5->SetCaption("影像處理");
-    N8 = MakeComponent<TMenuItem>(this, "N8");
-    N8->SetCaption("灰階");
-    N8->OnClick = Bind(this, &TForm1::N8Click);
-
-    Label1 = MakeComponent<TLabel>(this, "Label1");
     Label1->SetParent(this);
     Label1->SetAutoSize(false);
     Label1->SetBounds(32, 48, 73, 17);
     Label1->SetCaption("邊緣計算");
 
-    N14 = MakeComponent<TMenuItem>(this, "N14");
-    N14->SetCaption("清除影像");
-    N14->OnClick = Bind(this, &TForm1::N14Click);
+    Memo1->SetParent(this);
+    Memo1->SetBounds(16, 168, 121, 193);
+    Memo1->SetTabOrder(1);
 
-    Label2 = MakeComponent<TLabel>(this, "Label2");
+    Memo3->SetParent(this);
+    Memo3->SetBounds(152, 376, 89, 25);
+    Memo3->SetText("");
+    Memo3->SetVisible(false);
+    Memo3->SetTabOrder(2);
+}
+
+// Where the pointer readout writes, beside status panels 2 and 3.
+void TForm1::BuildReadout() {
     Label2->SetParent(this);
     Label2->SetAutoSize(false);
     Label2->SetBounds(16, 120, 113, 25);
     Label2->SetCaption("指標灰階");
     Label2->SetColor(clSkyBlue);
 
-    Memo1 = MakeComponent<TMemo>(this, "Memo1");
-    Memo1->SetParent(this);
-    Memo1->SetBounds(16, 168, 121, 193);
-    Memo1->SetTabOrder(1);
-
-    Memo3 = MakeComponent<TMemo>(this, "Memo3");
-    Memo3->SetParent(this);
-    Memo3->SetBounds(152, 376, 89, 25);
-    Memo3->SetText("");
-    Memo3->SetVisible(false);
-    Memo3->SetTabOrder(2);
-
-    N22 = MakeComponent<TMenuItem>(this, "N22");
-    N22->SetCaption("高通濾波");
-    N22->OnClick = Bind(this, &TForm1::N22Click);
-
-    Label5 = MakeComponent<TLabel>(this, "Label5");
     Label5->SetParent(this);
     Label5->SetBounds(320, 8, 32, 13);
     Label5->SetCaption("Label5");
-    Label6 = MakeComponent<TLabel>(this, "Label6");
     Label6->SetParent(this);
     Label6->SetBounds(400, 8, 32, 13);
     Label6->SetCaption("Label6");
-    Label7 = MakeComponent<TLabel>(this, "Label7");
     Label7->SetParent(this);
     Label7->SetBounds(480, 8, 32, 13);
     Label7->SetCaption("Label7");
+}
 
-    GroupBox1 = MakeComponent<TGroupBox>(this, "GroupBox1");
+void TForm1::BuildPenSettings() {
     GroupBox1->SetParent(this);
     GroupBox1->SetBounds(544, 0, 249, 41);
     GroupBox1->SetCaption("畫筆設定");
     GroupBox1->SetColor(clSkyBlue);
     GroupBox1->SetTabOrder(3);
 
-    rbBlack = MakeComponent<TRadioButton>(this, "rbBlack");
     rbBlack->SetParent(GroupBox1);
     rbBlack->SetBounds(8, 16, 57, 17);
     rbBlack->SetCaption("黑");
     rbBlack->SetTabOrder(0);
 
-    rbWhite = MakeComponent<TRadioButton>(this, "rbWhite");
     rbWhite->SetParent(GroupBox1);
     rbWhite->SetBounds(80, 16, 65, 17);
     rbWhite->SetCaption("白");
@@ -146,43 +177,25 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     rbWhite->SetTabStop(true);
     rbWhite->SetTabOrder(1);
 
-    CheckBox1 = MakeComponent<TCheckBox>(this, "CheckBox1");
     CheckBox1->SetParent(GroupBox1);
     CheckBox1->SetBounds(160, 16, 97, 17);
     CheckBox1->SetCaption("點線");
     CheckBox1->SetState(cbChecked);
     CheckBox1->SetTabOrder(2);
-
-    MainMenu1->Items()->Add(N1);
-    N1->Add(N2);
-    N1->Add(N3);
-    N1->Add(N4);
-    MainMenu1->Items()->Add(N5);
-    N5->Add(N14);
-    N5->Add(N8);
-    N5->Add(N22);
-    SetMenu(MainMenu1);
-
-    SetPosition(196, 172);
-    SetClientSize(862, 447);
-    OnCreate = Bind(this, &TForm1::FormCreate);
 }
 
 void TForm1::FormCreate(TObject*) {
     Image1->SetAutoSize(true);
-    // "c:\", the root of the system drive, is where the window was made to
-    // open its dialogs, on a desktop with drive letters. This one has none,
-    // and the dialogs show it as the user's home folder (LocalFolder).
-    OpenPictureDialog1->SetInitialDir("c:\\");
+    OpenPictureDialog1->SetInitialDir(kInitialDir);
     OpenPictureDialog1->SetFilter(kPictureFilter);
     OpenPictureDialog1->SetFilterIndex(1);
-    SavePictureDialog1->SetInitialDir("c:\\");
+    SavePictureDialog1->SetInitialDir(kInitialDir);
     SavePictureDialog1->SetFilter(kPictureFilter);
     SavePictureDialog1->SetFilterIndex(1);
 }
 
 void TForm1::N2Click(TObject*) {
-    OpenPictureDialog1->SetInitialDir("c:\\");
+    OpenPictureDialog1->SetInitialDir(kInitialDir);
     if (!OpenPictureDialog1->Execute()) {
         ShowMessage("You didn't pick up a picture!!!");
         return;

@@ -15,32 +15,33 @@
 // and the menus that open, save and process the picture.
 class TForm1 : public TForm {
 public:
-    // The components, owned by the form, in the order they are declared.
-    TOpenPictureDialog* OpenPictureDialog1;
-    TImage* Image1;
-    TSavePictureDialog* SavePictureDialog1;
-    TLabel* Label3;
-    TStatusBar* StatusBar1;
-    TMainMenu* MainMenu1;
-    TMenuItem* N1;
-    TMenuItem* N2;
-    TMenuItem* N3;
-    TMenuItem* N4;
-    TMenuItem* N5;
-    TMenuItem* N8;
-    TLabel* Label1;
-    TMenuItem* N14;
-    TLabel* Label2;
-    TMemo* Memo1;
-    TMemo* Memo3;
-    TMenuItem* N22;
-    TLabel* Label5;
-    TLabel* Label6;
-    TLabel* Label7;
-    TGroupBox* GroupBox1;
-    TRadioButton* rbBlack;
-    TRadioButton* rbWhite;
-    TCheckBox* CheckBox1;
+    // The components, owned by the form, in the order they are declared. The
+    // names are the design's own; what each one is:
+    TOpenPictureDialog* OpenPictureDialog1;  // the open dialog of 開啟
+    TImage* Image1;                          // the picture view
+    TSavePictureDialog* SavePictureDialog1;  // the save dialog of 存檔
+    TLabel* Label3;                          // an empty aqua box
+    TStatusBar* StatusBar1;                  // 0, 1: the picture size; 2, 3: the pointer readout
+    TMainMenu* MainMenu1;                    // the menu bar
+    TMenuItem* N1;                           // 檔案 (file menu)
+    TMenuItem* N2;                           // 檔案 → 開啟 (open)
+    TMenuItem* N3;                           // 檔案 → 存檔 (save)
+    TMenuItem* N4;                           // 檔案 → 結束 (exit)
+    TMenuItem* N5;                           // 影像處理 (image processing menu)
+    TMenuItem* N8;                           // 影像處理 → 灰階 (grayscale)
+    TLabel* Label1;                          // "邊緣計算", a caption only
+    TMenuItem* N14;                          // 影像處理 → 清除影像 (clear)
+    TLabel* Label2;                          // the gray value under the pointer
+    TMemo* Memo1;                            // a free notepad
+    TMemo* Memo3;                            // hidden
+    TMenuItem* N22;                          // 影像處理 → 高通濾波 (high-pass filter)
+    TLabel* Label5;                          // the red under the pointer
+    TLabel* Label6;                          // the green
+    TLabel* Label7;                          // the blue
+    TGroupBox* GroupBox1;                    // 畫筆設定, the pen settings
+    TRadioButton* rbBlack;                   // 黑: draw black
+    TRadioButton* rbWhite;                   // 白: draw white
+    TCheckBox* CheckBox1;                    // 點線: draw dotted
 
     // The event handlers, bound to their events when the form is built.
     void FormCreate(TObject* Sender);
@@ -67,6 +68,17 @@ public:
     void OpenJpegFile(const std::string& fileName);
 
 private:
+    // The constructor's parts, by what they build.
+    void CreateComponents();
+    void BuildImageView();
+    void BuildStatusBar();
+    void BuildMenus();
+    // A command at the end of `menu`: its caption and its handler.
+    void AddCommand(TMenuItem* menu, TMenuItem* item, const char* caption, void (TForm1::*handler)(TObject*));
+    void BuildUntouchedControls();
+    void BuildReadout();
+    void BuildPenSettings();
+
     void ShowPictureSize();
 };
 

@@ -7,21 +7,24 @@
 #include "formats/jpeg/Jpeg.h"
 #include "formats/metafile/Metafile.h"
 #include "picture/Bitmap.h"
-#include "picture/Picture.h"
+#include "picture/PictureFormats.h"
 
 namespace {
 template <class T>
 std::unique_ptr<TGraphic> Make() {
     return std::make_unique<T>();
 }
+
+// Every format the program opens, by extension. The bitmap's row also says
+// how bitmaps are read and saved.
+const PictureFormat kFormats[] = {
+    {.extension = "bmp", .make = &Make<TBitmap>, .readBitmap = &ReadBmpFile, .writeBitmap = &WriteBmp},
+    {.extension = "ico", .make = &Make<TIcon>},
+    {.extension = "emf", .make = &Make<TMetafile>},
+    {.extension = "wmf", .make = &Make<TMetafile>},
+    {.extension = "jpg", .make = &Make<TJPEGImage>},
+    {.extension = "jpeg", .make = &Make<TJPEGImage>},
+};
 }  // namespace
 
-void RegisterPictureFormats() {
-    InstallBitmapFileCodec({&ReadBmp, &ReadBmpFile, &WriteBmp});
-    RegisterPictureFormat({"bmp", "Bitmaps", &Make<TBitmap>});
-    RegisterPictureFormat({"ico", "Icons", &Make<TIcon>});
-    RegisterPictureFormat({"emf", "Enhanced Metafiles", &Make<TMetafile>});
-    RegisterPictureFormat({"wmf", "Metafiles", &Make<TMetafile>});
-    RegisterPictureFormat({"jpg", "JPEG Image File", &Make<TJPEGImage>});
-    RegisterPictureFormat({"jpeg", "JPEG Image File", &Make<TJPEGImage>});
-}
+void RegisterPictureFormats() { SetPictureFormats(kFormats); }

@@ -27,11 +27,11 @@ namespace hn = hwy::HWY_NAMESPACE;
 // rows, one bit per round of selects.
 //
 // Elsewhere the rows are made to cancel out instead. SSSE3 has no byte
-// blend. The blend of SSE4 and AVX2 is one operation on AMD's cores but two
-// or three on Intel's, and most processors that stop at these levels are
-// Intel's (AMD's newer cores run AVX-512): there, fifteen blends made 8-bit
-// gray about a fifth slower than this, where on an AMD core they were about
-// a tenth faster.
+// blend, and the blend of SSE4 and AVX2 is two or three operations on
+// Intel's cores, which are most of the processors that stop at these levels
+// (AMD's newer cores run AVX-512): fifteen of them cost more there than the
+// one select below. ConvertToGray8_<target> and HighPassFilter8_<target>
+// (bench/OpsBench.cpp) time both ways.
 //
 // A shuffle gives 0 where its index byte has bit 7 set, so within a half of
 // the table the row looked up with the index less 16 k answers only for
@@ -58,9 +58,10 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // With AVX-512 but no VBMI, a 16-bit permute indexes two whole vectors of
 // 32 entries: held as 16-bit entries, the table takes four of them and
-// three selects per vector of indices that sit in 16-bit lanes, about half
-// the work of the byte lookup below for two such vectors. (For bytes, the
-// widening and narrowing around it make it slower than the byte lookup.)
+// three selects per vector of indices that sit in 16-bit lanes, fewer
+// operations than the byte lookup below needs for two such vectors. (For
+// bytes, the widening and narrowing around it would cost more than it
+// saves.)
 // Highway (1.0) has no 16-bit permute; GCC's generic vector shuffle
 // compiles to exactly that one.
 #if HWY_TARGET == HWY_AVX3 && HWY_COMPILER_GCC_ACTUAL
@@ -151,11 +152,11 @@ class ByteTable {
 public:
     using V = hn::VFromD<D8>;
 
-    // Built from whole rows: the row loops build a table per row of a
-    // picture, and built byte by byte through memory it took a sixth of an
-    // 8-bit gray conversion at AVX2. Where rows cancel out, each is made from
-    // the last one down, so that it still meets the row before it as the
-    // table has it.
+    // Built from whole rows, never byte by byte through memory: the row
+    // loops build a table for every row of a picture, so building it is part
+    // of every row's work (ConvertToGray8_<target>, bench/OpsBench.cpp).
+    // Where rows cancel out, each is made from the last one down, so that it
+    // still meets the row before it as the table has it.
     ByteTable(D8 d, const std::uint8_t* table) {
         constexpr bool kCancels = !PICTOVAL_BYTE_TABLE_SELECTS;
 #pragma GCC unroll 16

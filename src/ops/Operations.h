@@ -3,6 +3,30 @@
 // The pixel operations of the image menu, over the picture model (picture/)
 // and usable without the window. Beside the formats, not above or below
 // them: neither includes the other. The form (form/Unit1) calls them.
+//
+// The units of ops/, from the commands down:
+// - Operations (here): the commands, over a PixelSurface (PixelSurface.h:
+//   the picture's bitmap, or the image view's canvas). Where a bitmap stands
+//   behind the surface they work it whole; otherwise, and as the definition
+//   every faster path must match byte for byte, pixel by pixel.
+// - GrayBitmap, HighPassBitmap: one command over a whole bitmap, row by
+//   row; BitmapLayout.h says which layouts the byte kernels read directly.
+// - LevelRows: the high-pass filter's view of any bitmap: rows of levels
+//   (red components) in, gray results out, and the level each result reads
+//   back as once the bitmap has stored it (a colour table keeps the nearest
+//   entry, 16 bits drop low bits).
+// - RowKernels: the row loops over raw bytes (gray rows, byte lookups,
+//   picking and spreading levels), written once over Google Highway and
+//   compiled for every instruction set; KernelTargets lets tests and
+//   benchmarks pick the set.
+// - HighPassKernel: the filter's work on a band of rows as a wavefront, a
+//   row per 16-bit vector lane. Each vector of lanes is a chain (Chain) of
+//   steps that needs only its own last three steps, and a band runs several
+//   chains side by side so that no step waits for the one before.
+// - ByteTable-inl.h: a table of 256 bytes looked up a vector of indices at
+//   a time (ByteTable), and PairTable, one lookup for two vectors of
+//   indices held in 16-bit lanes; both kernels read a result back through
+//   it as the bitmap stores it.
 
 #include <cstdint>
 #include <string>

@@ -7,6 +7,7 @@
 
 #include "io/Assert.h"
 #include "picture/Exceptions.h"
+#include "picture/PictureFormats.h"
 
 TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
@@ -176,7 +177,7 @@ TColor TBitmap::Decode(std::uint32_t raw) const {
             return RGBColor(std::uint8_t(raw >> 16), std::uint8_t(raw >> 8), std::uint8_t(raw));
         default: {
             const ChannelMasks& m = format_.masks;
-            if (format_.bitCount == 32 && m.red == 0x00FF0000 && m.green == 0x0000FF00 && m.blue == 0x000000FF)
+            if (format_.bitCount == 32 && m.PlainRgb())
                 return RGBColor(std::uint8_t(raw >> 16), std::uint8_t(raw >> 8), std::uint8_t(raw));
             return RGBColor(ChannelShift::Of(m.red).Expand(raw), ChannelShift::Of(m.green).Expand(raw),
                             ChannelShift::Of(m.blue).Expand(raw));
@@ -271,39 +272,11 @@ void TBitmap::TakeOver(TBitmap&& other) {
     Changed();
 }
 
-namespace {
-BitmapFileCodec& FileCodec() {
-    static BitmapFileCodec codec;
-    return codec;
-}
-
-const BitmapFileCodec& InstalledFileCodec() {
-    const BitmapFileCodec& codec = FileCodec();
-    if (!codec.readBytes || !codec.readFile || !codec.write)
-        throw EInvalidOperation("No file format is installed for bitmaps");
-    return codec;
-}
-}  // namespace
-
-void InstallBitmapFileCodec(const BitmapFileCodec& codec) { FileCodec() = codec; }
-
-void TBitmap::LoadFromBytes(FileBytes&& bytes) {
-    TBitmap loaded;
-    InstalledFileCodec().readBytes(bytes.span(), loaded);
-    TakeOver(std::move(loaded));
-}
-
 void TBitmap::LoadFromFile(const std::string& name) {
     TBitmap loaded;
-    InstalledFileCodec().readFile(name, loaded);
+    BitmapFileFormat().readBitmap(name, loaded);
     TakeOver(std::move(loaded));
 }
-
-namespace {
-constexpr std::uint32_t OpaqueArgb(TColor c) {
-    return 0xFF000000u | (std::uint32_t(RedOf(c)) << 16) | (std::uint32_t(GreenOf(c)) << 8) | BlueOf(c);
-}
-}  // namespace
 
 void TBitmap::Paint(const TRect& area, ArgbTarget target) const {
     const TRect r = area.Intersect(TRect{0, 0, width_, height_});
@@ -317,8 +290,7 @@ void TBitmap::Paint(const TRect& area, ArgbTarget target) const {
             std::fill(out, out + r.Width(), 0xFFFFFFFFu);
         } else if (format_.bitCount == 24) {
             const std::uint8_t* p = pixels_.data() + std::size_t(y) * stride_ + 3 * std::size_t(r.Left);
-            for (int x = 0; x < r.Width(); ++x, p += 3)
-                out[x] = 0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+            for (int x = 0; x < r.Width(); ++x, p += 3) out[x] = OpaqueArgb(p[2], p[1], p[0]);
         } else if (format_.bitCount <= 8) {
             for (int x = r.Left; x < r.Right; ++x) out[x - r.Left] = lut[RawPixel(x, y)];
         } else {
@@ -341,4 +313,4 @@ void TBitmap::AssignTo(TBitmap& target) const {
     target.TakeOver(std::move(copy));
 }
 
-void TBitmap::SaveToSink(ByteSink& sink) const { InstalledFileCodec().write(*this, sink); }
+void TBitmap::SaveToSink(ByteSink& sink) const { BitmapFileFormat().writeBitmap(*this, sink); }

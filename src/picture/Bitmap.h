@@ -84,9 +84,10 @@ public:
     void TakeOver(TBitmap&& other);
 
     void AssignTo(TBitmap& target) const override;
-    void LoadFromBytes(FileBytes&& bytes) override;
-    void LoadFromFile(const std::string& name) override;
     void Paint(const TRect& area, ArgbTarget target) const override;
+    // Read and written in the file layout of the table's bitmap row
+    // (BitmapFileFormat, picture/PictureFormats.h): BMP.
+    void LoadFromFile(const std::string& name) override;
     void SaveToSink(ByteSink& sink) const override;
 
     // The colour-table index whose colour is nearest to `color`. Remembers
@@ -110,14 +111,3 @@ private:
     mutable TColor lastNearestColor_ = clInvalidColor;
     mutable std::size_t lastNearestIndex_ = 0;
 };
-
-// The file layout bitmaps are read from and saved in. The BMP format installs
-// it at start; the model itself knows no file layout.
-struct BitmapFileCodec {
-    // Reads a file's bytes into `out`, a bitmap no picture holds yet.
-    void (*readBytes)(std::span<const std::uint8_t> file, TBitmap& out) = nullptr;
-    // The same from the named file, which the codec may read in pieces.
-    void (*readFile)(const std::string& name, TBitmap& out) = nullptr;
-    void (*write)(const TBitmap& bitmap, ByteSink& sink) = nullptr;
-};
-void InstallBitmapFileCodec(const BitmapFileCodec& codec);

@@ -26,6 +26,13 @@ constexpr std::uint8_t RedOf(TColor c) { return std::uint8_t(c); }
 constexpr std::uint8_t GreenOf(TColor c) { return std::uint8_t(c >> 8); }
 constexpr std::uint8_t BlueOf(TColor c) { return std::uint8_t(c >> 16); }
 
+// A pixel for the screen, 0xAARRGGBB, opaque: what every decoder and the
+// bitmap's painting hand to the window.
+constexpr std::uint32_t OpaqueArgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
+}
+constexpr std::uint32_t OpaqueArgb(TColor c) { return OpaqueArgb(RedOf(c), GreenOf(c), BlueOf(c)); }
+
 // The four bytes of a TColor, lowest first. Made from a TColor the bytes are
 // taken as they are (so the invalid colour gives reserved 255); made from
 // three components reserved is 0.

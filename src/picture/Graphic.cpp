@@ -17,5 +17,3 @@ TRect TRect::Union(const TRect& o) const {
 }
 
 void TGraphic::AssignTo(TBitmap&) const { throw EInvalidOperation("Cannot turn this picture into a bitmap"); }
-
-void TGraphic::LoadFromFile(const std::string& name) { LoadFromBytes(ReadWholeFile(name, WholeFileLimit())); }

@@ -48,15 +48,9 @@ public:
     // bounds) into `target`, whose first pixel stands for area's top-left.
     virtual void Paint(const TRect& area, ArgbTarget target) const = 0;
 
-    // Reads the graphic from a file's bytes; a failure leaves this object
+    // Reads the graphic from the named file. A failure leaves this object
     // unusable, and the caller discards it.
-    virtual void LoadFromBytes(FileBytes&& bytes) = 0;
-
-    // Reads the graphic from the named file: by default the file read whole
-    // (EFOpenError when it cannot be opened) and given to LoadFromBytes. A
-    // file larger than WholeFileLimit() allows is refused from its size,
-    // before anything is read.
-    virtual void LoadFromFile(const std::string& name);
+    virtual void LoadFromFile(const std::string& name) = 0;
 
     // Writes the graphic in its own file format.
     virtual void SaveToSink(ByteSink& sink) const = 0;
@@ -70,9 +64,6 @@ public:
 
 protected:
     TGraphic() = default;
-    // The largest file LoadFromFile reads whole for this kind, and its
-    // refusal of a larger one. By default: no limit but memory.
-    virtual FileSizeLimit WholeFileLimit() const { return {}; }
     void Changed(const TRect& area) const {
         if (OnChange && !area.IsEmpty()) OnChange(area);
     }

@@ -1,35 +1,9 @@
 #include "picture/Picture.h"
 
-#include <algorithm>
-#include <cctype>
-#include <string_view>
-
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
 #include "picture/PictureFiles.h"
-
-namespace {
-std::vector<PictureFormat>& FormatRegistry() {
-    static std::vector<PictureFormat> formats;
-    return formats;
-}
-}  // namespace
-
-void RegisterPictureFormat(const PictureFormat& format) {
-    auto& formats = FormatRegistry();
-    for (const PictureFormat& known : formats)
-        if (std::string_view(known.extension) == format.extension) return;
-    formats.push_back(format);
-}
-
-const std::vector<PictureFormat>& RegisteredFormats() { return FormatRegistry(); }
-
-std::string ExtensionOf(const std::string& fileName) {
-    const auto slash = fileName.find_last_of('/');
-    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-    const auto dot = base.find_last_of('.');
-    return dot == std::string::npos ? std::string() : base.substr(dot + 1);
-}
+#include "picture/PictureFormats.h"
 
 TPicture::TPicture() = default;
 TPicture::~TPicture() = default;
@@ -56,13 +30,9 @@ TBitmap* TPicture::Bitmap() {
 }
 
 void TPicture::LoadFromFile(const std::string& fileName) {
-    std::string ext = ExtensionOf(fileName);
-    std::string lower = ext;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    const auto& formats = RegisteredFormats();
-    const auto format =
-        std::find_if(formats.begin(), formats.end(), [&](const PictureFormat& f) { return lower == f.extension; });
-    if (format == formats.end()) throw EInvalidGraphic(messages::UnknownExtension(ext));
+    const std::string ext = ExtensionOf(fileName);
+    const PictureFormat* format = FormatOfExtension(ext);
+    if (!format) throw EInvalidGraphic(messages::UnknownExtension(ext));
 
     std::unique_ptr<TGraphic> graphic = format->make();
     graphic->LoadFromFile(fileName);

@@ -2,35 +2,18 @@
 
 // The picture model: colours, graphics, bitmaps, canvas, the picture and the
 // image view's rules. It sits on the byte layer (io/) and knows no file
-// layout: the formats (formats/) register with it at start, and the pixel
+// layout: the formats (formats/) fill its table of formats at start
+// (picture/PictureFormats.h), and the pixel
 // operations (ops/), the window layer (platform/) and the form use it from
 // above.
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "picture/Graphic.h"
 
 class TBitmap;
-
-// A picture file format, opened by its extension. The model names no format:
-// each registers itself at start (RegisterPictureFormats, formats/Formats.h),
-// in the order the dialogs list them.
-struct PictureFormat {
-    const char* extension;  // lower case, without the dot
-    const char* description;
-    std::unique_ptr<TGraphic> (*make)();
-};
-// Adds a format; a second registration of the same extension is ignored.
-void RegisterPictureFormat(const PictureFormat& format);
-const std::vector<PictureFormat>& RegisteredFormats();
-
-// The extension of a file's own name: what follows its last dot, in the
-// name's own letter case; empty when the name has no dot. A dot in a folder
-// name does not count.
-std::string ExtensionOf(const std::string& fileName);
 
 // Holds nothing or one graphic, and owns it.
 class TPicture {
@@ -51,7 +34,8 @@ public:
     // a new empty bitmap.
     TBitmap* Bitmap();
 
-    // Opens a file by its extension. On any failure the picture keeps what it
+    // Opens a file by its extension, through that extension's row of the
+    // table of formats. On any failure the picture keeps what it
     // held and nothing is announced.
     void LoadFromFile(const std::string& fileName);
     // Writes the graphic in its own format, whatever the name says. Nothing

@@ -1,5 +1,7 @@
 #include "picture/PictureFiles.h"
 
+#include <limits>
+
 #include "picture/Exceptions.h"
 
 namespace {
@@ -54,16 +56,21 @@ std::uint64_t ReadFileAt(const FileHandle& file, std::uint64_t offset,
     return done;
 }
 
-FileBytes ReadWholeFile(const std::string& name, const FileSizeLimit& limit) {
-    FileBytes bytes;
-    const FileStatus status = TryReadWholeFile(name, limit.maxBytes, bytes);
-    if (status == FileStatus::TooLarge && limit.refusal) std::rethrow_exception(limit.refusal);
-    if (status == FileStatus::TooLarge) throw EOutOfResources(messages::kNoMemoryForPicture);
+bool ReadWholeFileUpTo(const std::string& name, std::uint64_t maxBytes, FileBytes& bytes) {
+    FileBytes read;
+    const FileStatus status = TryReadWholeFile(name, maxBytes, read);
+    if (status == FileStatus::TooLarge) return false;
     if (status != FileStatus::Ok) Raise(status, name);
-    return bytes;
+    bytes = std::move(read);
+    return true;
 }
 
-FileBytes ReadWholeFile(const std::string& name) { return ReadWholeFile(name, FileSizeLimit{}); }
+FileBytes ReadWholeFile(const std::string& name) {
+    FileBytes bytes;
+    if (!ReadWholeFileUpTo(name, std::numeric_limits<std::uint64_t>::max(), bytes))
+        throw EOutOfResources(messages::kNoMemoryForPicture);
+    return bytes;
+}
 
 FileBytes CopyFileBytes(std::span<const std::uint8_t> bytes) {
     FileBytes copy = FileBytes::TryCopy(bytes);

@@ -4,9 +4,7 @@
 // (io/Files.h), with each failure raised as the error the user sees.
 
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <limits>
 #include <span>
 #include <string>
 
@@ -22,20 +20,14 @@ FileHandle OpenForReading(const std::string& name, std::uint64_t& size);
 // a read fails.
 std::uint64_t ReadFileAt(const FileHandle& file, std::uint64_t offset, std::span<const std::span<std::uint8_t>> pieces);
 
-// How large a file a reader takes whole, and what a larger one fails with:
-// the reader's own refusal, so that the user reads the message the format
-// gives any file that holds no picture it can show.
-struct FileSizeLimit {
-    std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max();
-    std::exception_ptr refusal;  // thrown for a larger file; needed when maxBytes is finite
-};
-
 // Reads a file whole. Fails with EFOpenError ("Cannot open file <name>") when
-// it cannot be opened, EReadError when reading it fails, EOutOfResources
-// when the memory cannot be had, and with `limit.refusal` when the file is
-// larger than `limit.maxBytes`, found from its size before anything is read.
-FileBytes ReadWholeFile(const std::string& name, const FileSizeLimit& limit);
-FileBytes ReadWholeFile(const std::string& name);  // no limit but memory
+// it cannot be opened, EReadError when reading it fails, and EOutOfResources
+// when the memory cannot be had.
+FileBytes ReadWholeFile(const std::string& name);
+// The same for a reader that bounds the file: one larger than `maxBytes` is
+// found from its size before anything is read, and gives false with `bytes`
+// untouched, for the reader to raise its own refusal.
+bool ReadWholeFileUpTo(const std::string& name, std::uint64_t maxBytes, FileBytes& bytes);
 
 // Bytes already in memory as a file's (tests, fuzzers). Fails with
 // EOutOfResources when the memory cannot be had.

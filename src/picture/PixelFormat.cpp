@@ -19,7 +19,7 @@ std::size_t DibStride(std::int64_t width, int bitCount) {
     if (width < 0 || bitCount <= 0) return 0;
     const std::uint64_t bits = std::uint64_t(width) * std::uint64_t(bitCount);
     if (bits / std::uint64_t(bitCount) != std::uint64_t(width)) return 0;
-    const std::uint64_t bytes = (bits + 31) / 32 * 4;
+    const std::uint64_t bytes = DibRowBytes(std::uint64_t(width), std::uint64_t(bitCount));
     if (bytes > std::numeric_limits<std::size_t>::max() / 2) return 0;
     return std::size_t(bytes);
 }

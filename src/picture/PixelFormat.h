@@ -20,6 +20,10 @@ struct ChannelMasks {
     std::uint32_t blue = 0;
     std::uint32_t alpha = 0;
     bool operator==(const ChannelMasks&) const = default;
+    // Red, green and blue whole in bytes 2, 1 and 0 of a 32-bit pixel, as
+    // the 24-bit layout has them: their values are read without any masking
+    // arithmetic. The alpha mask is not looked at.
+    bool PlainRgb() const { return red == 0x00FF0000 && green == 0x0000FF00 && blue == 0x000000FF; }
 };
 
 inline constexpr ChannelMasks kMasks555{0x7C00, 0x03E0, 0x001F, 0};
@@ -53,6 +57,11 @@ struct DibFormat {
 
 // Bytes in one row of a bitmap, padded to 4 bytes; 0 when it would overflow.
 std::size_t DibStride(std::int64_t width, int bitCount);
+// The same rule for a width and depth whose product a checked header has
+// already bounded far below 2^64.
+constexpr std::uint64_t DibRowBytes(std::uint64_t width, std::uint64_t bitCount) {
+    return (width * bitCount + 31) / 32 * 4;
+}
 
 // One channel of a masked pixel. The channel is the lowest run of ones in
 // its mask: a mask that is not one run (which no valid file has) gives the

@@ -10,8 +10,8 @@
 
 #include <jerror.h>
 
-#include "../unit/JpegTestSupport.h"
-#include "HandlerTestSupport.h"
+#include "support/JpegTestSupport.h"
+#include "support/gui/HandlerTestSupport.h"
 #include "app/CommandLine.h"
 #include "formats/jpeg/Jpeg.h"
 

@@ -4,8 +4,8 @@
 // wrote, by the rules of each step, not by the program's own operations.
 #include <gtest/gtest.h>
 
-#include "../unit/JpegTestSupport.h"
-#include "HandlerTestSupport.h"
+#include "support/JpegTestSupport.h"
+#include "support/gui/HandlerTestSupport.h"
 #include "formats/jpeg/Jpeg.h"
 
 namespace {

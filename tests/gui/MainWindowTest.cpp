@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "GuiTestSupport.h"
+#include "support/gui/GuiTestSupport.h"
 #include "formats/jpeg/Jpeg.h"
 
 namespace {
@@ -103,11 +103,13 @@ TEST(MainWindow, ControlsShowTheirCaptionsColoursAndSettings) {
     for (TControl* c : {static_cast<TControl*>(form->Label1), static_cast<TControl*>(form->Label5),
                         static_cast<TControl*>(form->rbBlack), static_cast<TControl*>(form->CheckBox1)})
         EXPECT_FALSE(c->HasOwnColor()) << c->Name();
+    // On the screen: aqua is red 0, green 255, blue 255; sky blue is red
+    // 166, green 202, blue 240.
     const QImage screen = ClientOnScreen(*form);
-    EXPECT_EQ(ColorAt(screen, 16 + 100, 72 + 20), clAqua);              // inside Label3
-    EXPECT_EQ(ColorAt(screen, 16 + 100, 120 + 20), clSkyBlue);          // Label2, past its text
-    EXPECT_EQ(ColorAt(screen, 544 + 160 + 75, 0 + 16 + 8), clSkyBlue);  // CheckBox1, past its text
-    EXPECT_EQ(ColorAt(screen, 32 + 70, 48 + 15), clBtnFace);            // Label1 is transparent
+    EXPECT_EQ(ColorAt(screen, 16 + 100, 72 + 20), RGBColor(0, 255, 255));             // inside Label3
+    EXPECT_EQ(ColorAt(screen, 16 + 100, 120 + 20), RGBColor(166, 202, 240));          // Label2, past its text
+    EXPECT_EQ(ColorAt(screen, 544 + 160 + 75, 0 + 16 + 8), RGBColor(166, 202, 240));  // CheckBox1, past its text
+    EXPECT_EQ(ColorAt(screen, 32 + 70, 48 + 15), clBtnFace);                          // Label1 is transparent
 
     // Checking one radio button unchecks the other.
     form->rbBlack->SetChecked(true);
@@ -294,7 +296,7 @@ TEST(Commands, ClearTurnsThePictureWhiteAndKeepsItsSize) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(bitmap->GetPixel(x, y), clWhite) << x << "," << y;
     QApplication::processEvents();
-    EXPECT_EQ(ColorAt(ClientOnScreen(*form), 152 + 2, 56 + 1), clWhite);
+    EXPECT_EQ(ColorAt(ClientOnScreen(*form), 152 + 2, 56 + 1), RGBColor(255, 255, 255));
 }
 
 TEST(Commands, ClearBeforeAnyPictureLeavesAnEmptyBitmapAndNoArea) {

@@ -8,8 +8,8 @@
 
 #include <jerror.h>
 
-#include "../unit/JpegTestSupport.h"
-#include "HandlerTestSupport.h"
+#include "support/JpegTestSupport.h"
+#include "support/gui/HandlerTestSupport.h"
 #include "formats/ico/Icon.h"
 #include "formats/jpeg/Jpeg.h"
 

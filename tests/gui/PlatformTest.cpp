@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "GuiTestSupport.h"
+#include "support/gui/GuiTestSupport.h"
 #include "ops/Operations.h"
 
 namespace {

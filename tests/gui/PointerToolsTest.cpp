@@ -6,7 +6,7 @@
 #include <QPaintEvent>
 #include <map>
 
-#include "HandlerTestSupport.h"
+#include "support/gui/HandlerTestSupport.h"
 #include "formats/jpeg/Jpeg.h"
 
 namespace {

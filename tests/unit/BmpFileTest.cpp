@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "BmpTestSupport.h"
+#include "support/BmpTestSupport.h"
 #include "picture/Exceptions.h"
 #include "picture/Picture.h"
 #include "support/TempFolder.h"

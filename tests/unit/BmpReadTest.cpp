@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
-#include "BmpTestSupport.h"
+#include "support/BmpTestSupport.h"
+#include "support/CaseName.h"
 #include "picture/Exceptions.h"
 
 using namespace bmptest;
@@ -48,332 +50,161 @@ std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size)
     return bytes;
 }
 
-struct Case {
+// The file of `base` with one change.
+template <class Change>
+std::function<std::vector<std::uint8_t>()> Changed(BmpBytes (*base)(), Change change) {
+    return [=] {
+        BmpBytes f = base();
+        change(f);
+        return f.Build();
+    };
+}
+
+// The file of `base` at another size, its pixels as they were.
+std::function<std::vector<std::uint8_t>()> Sized(BmpBytes (*base)(), std::int32_t width, std::int32_t height) {
+    return Changed(base, [=](BmpBytes& f) {
+        f.width = width;
+        f.height = height;
+    });
+}
+
+// The 24-bit file's bytes as 16-bit pixels with these bit-field masks.
+std::function<std::vector<std::uint8_t>()> Masks16(std::vector<std::uint32_t> masks) {
+    return Changed(Plain24, [=](BmpBytes& f) {
+        f.bitCount = 16;
+        f.compression = 3;
+        f.masks = masks;
+    });
+}
+
+struct ReadCase {
     const char* what;
     std::function<std::vector<std::uint8_t>()> bytes;
     const char* message;  // "" when the file reads
+    friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
 };
 
-TEST(BmpRead, ErrorsAreTheTwoBmpMessages) {
-    const Case cases[] = {
-        {"the whole plain file", [] { return Plain24().Build(); }, ""},
-        {"1 byte", [] { return std::vector<std::uint8_t>{'B'}; }, kRead},
-        {"13 bytes of a good file", [] { return Cut(Plain24().Build(), 13); }, kRead},
-        {"13 bytes that are not BMP", [] { return std::vector<std::uint8_t>(13, 'x'); }, kRead},
-        {"14 bytes, good file header only", [] { return Cut(Plain24().Build(), 14); }, kRead},
-        {"ends inside the information header", [] { return Cut(Plain24().Build(), 40); }, kRead},
-        {"signature BA",
-         [] {
-             auto b = Plain24().Build();
-             b[1] = 'A';
-             return b;
-         },
-         kInvalid},
-        {"signature of a PNG",
-         [] { return std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R'}; },
-         kInvalid},
-        {"planes 0",
-         [] {
-             auto f = Plain24();
-             f.planes = 0;
-             return f.Build();
-         },
-         kInvalid},
-        {"planes 2",
-         [] {
-             auto f = Plain24();
-             f.planes = 2;
-             return f.Build();
-         },
-         kInvalid},
-        {"ends inside an implied table",
-         [] {
-             auto f = Plain8();
-             f.pixels.clear();
-             f.offset = 14 + 40 + 8;  // the table is cut by the offset only if the file has it
-             return Cut(f.Build(), 14 + 40 + 5);
-         },
-         kRead},
-        {"ends inside a counted table",
-         [] {
-             auto f = Plain8();
-             f.colorsUsed = 200;  // 800 bytes of table claimed
-             return f.Build();
-         },
-         kRead},
-        {"ends inside the masks",
-         [] {
-             auto f = Plain24();
-             f.bitCount = 16;
-             f.compression = 3;
-             return Cut(f.Build(), 14 + 40 + 6);
-         },
-         kRead},
-        {"pixel data one byte short", [] { return Cut(Plain24().Build(), Plain24().Build().size() - 3); }, kRead},
-        {"last row's padding missing", [] { return Cut(Plain24().Build(), Plain24().Build().size() - 2); }, ""},
-        {"pixel offset past the end",
-         [] {
-             auto f = Plain24();
-             f.offset = 5000;
-             return f.Build();
-         },
-         kRead},
-        {"pixel offset inside the header",
-         [] {
-             auto f = Plain24();
-             f.offset = 40;
-             return f.Build();
-         },
-         kInvalid},
-        {"pixel offset 0",
-         [] {
-             auto f = Plain24();
-             f.offset = 0;
-             return f.Build();
-         },
-         kInvalid},
-        {"file size field larger than the file",
-         [] {
-             auto f = Plain24();
-             f.fileSize = 1000;
-             return f.Build();
-         },
-         ""},
-        {"file size field 0",
-         [] {
-             auto f = Plain24();
-             f.fileSize = 0;
-             return f.Build();
-         },
-         ""},
-        {"image size field larger than the file",
-         [] {
-             auto f = Plain24();
-             f.imageSize = 100000;
-             return f.Build();
-         },
-         ""},
-        {"image size field of a run-length file larger than the file",
-         [] {
-             auto f = Plain8();
-             f.compression = 1;
-             f.pixels = {4, 1, 0, 1};
-             f.imageSize = 1000;
-             return f.Build();
-         },
-         kInvalid},
-        {"header size 41",
-         [] {
-             auto b = Plain24().Build();
-             b[14] = 41;
-             return b;
-         },
-         kInvalid},
-        {"bit count 0",
-         [] {
-             auto f = Plain24();
-             f.bitCount = 0;
-             return f.Build();
-         },
-         kInvalid},
-        {"bit count 3",
-         [] {
-             auto f = Plain24();
-             f.bitCount = 3;
-             return f.Build();
-         },
-         kInvalid},
-        {"bit count 48",
-         [] {
-             auto f = Plain24();
-             f.bitCount = 48;
-             return f.Build();
-         },
-         kInvalid},
-        {"compression JPEG",
-         [] {
-             auto f = Plain24();
-             f.compression = 4;
-             return f.Build();
-         },
-         kInvalid},
-        {"compression PNG",
-         [] {
-             auto f = Plain24();
-             f.compression = 5;
-             return f.Build();
-         },
-         kInvalid},
-        {"compression 7",
-         [] {
-             auto f = Plain24();
-             f.compression = 7;
-             return f.Build();
-         },
-         kInvalid},
-        {"RLE8 at 24 bits",
-         [] {
-             auto f = Plain24();
-             f.compression = 1;
-             return f.Build();
-         },
-         kInvalid},
-        {"RLE4 at 8 bits",
-         [] {
-             auto f = Plain8();
-             f.compression = 2;
-             return f.Build();
-         },
-         kInvalid},
-        {"bit fields at 24 bits",
-         [] {
-             auto f = Plain24();
-             f.compression = 3;
-             f.masks = {0xFF0000, 0xFF00, 0xFF};
-             return f.Build();
-         },
-         kInvalid},
-        {"width 0",
-         [] {
-             auto f = Plain24();
-             f.width = 0;
-             return f.Build();
-         },
-         kInvalid},
-        {"width -2",
-         [] {
-             auto f = Plain24();
-             f.width = -2;
-             return f.Build();
-         },
-         kInvalid},
-        {"height 0",
-         [] {
-             auto f = Plain24();
-             f.height = 0;
-             return f.Build();
-         },
-         kInvalid},
-        {"height of the most negative number",
-         [] {
-             auto f = Plain24();
-             f.height = INT32_MIN;
-             return f.Build();
-         },
-         kInvalid},
-        {"width 65536",
-         [] {
-             auto f = Plain24();
-             f.width = 65536;
-             f.height = 1;
-             return f.Build();
-         },
-         kInvalid},
-        {"height 65536",
-         [] {
-             auto f = Plain8();
-             f.width = 1;
-             f.height = 65536;
-             return f.Build();
-         },
-         kInvalid},
-        {"height -65536",
-         [] {
-             auto f = Plain8();
-             f.width = 1;
-             f.height = -65536;
-             return f.Build();
-         },
-         kInvalid},
-        {"15000 x 12001: past 180 million pixels",
-         [] {
-             auto f = Plain8();
-             f.width = 15000;
-             f.height = 12001;
-             return f.Build();
-         },
-         kInvalid},
-        {"15000 x 12000 claimed by a small file",
-         [] {
-             auto f = Plain8();
-             f.width = 15000;
-             f.height = 12000;
-             return f.Build();
-         },
-         kRead},
-        {"65535 x 1 at 24 bits, all there",
-         [] {
-             auto f = Plain24();
-             f.width = 65535;
-             f.height = 1;
-             f.pixels.assign(DibStride(65535, 24), 0x80);
-             return f.Build();
-         },
-         ""},
-        {"density 3000:1",
-         [] {
-             auto f = Plain24();
-             f.xPels = 3000;
-             f.yPels = 1;
-             return f.Build();
-         },
-         ""},
-        {"density 1000:1 and unknown densities",
-         [] {
-             auto f = Plain24();
-             f.xPels = 1;
-             f.yPels = 1000;
-             return f.Build();
-         },
-         ""},
-        {"index past a short table",
-         [] {
-             auto f = Plain8();
-             f.pixels = {0, 1, 2, 0};
-             return f.Build();
-         },
-         ""},
-        {"index past a short table in a row's padding only",
-         [] {
-             auto f = Plain8();
-             f.width = 3;
-             f.pixels = {0, 1, 1, 0xEE};
-             return f.Build();
-         },
-         ""},
-        {"masks overlap",
-         [] {
-             auto f = Plain24();
-             f.bitCount = 16;
-             f.compression = 3;
-             f.masks = {0xF800, 0x0FE0, 0x001F};
-             return f.Build();
-         },
-         kInvalid},
-        {"mask not one run of bits",
-         [] {
-             auto f = Plain24();
-             f.bitCount = 16;
-             f.compression = 3;
-             f.masks = {0xF000, 0x0A00, 0x001F};
-             return f.Build();
-         },
-         kInvalid},
-        {"mask wider than a 16-bit pixel",
-         [] {
-             auto f = Plain24();
-             f.bitCount = 16;
-             f.compression = 3;
-             f.masks = {0x1F0000, 0x07E0, 0x001F};
-             return f.Build();
-         },
-         kInvalid},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(Outcome(c.bytes()), c.message);
-    }
-}
+const ReadCase kReadCases[] = {
+    {"the whole plain file", [] { return Plain24().Build(); }, ""},
+    {"1 byte", [] { return std::vector<std::uint8_t>{'B'}; }, kRead},
+    {"13 bytes of a good file", [] { return Cut(Plain24().Build(), 13); }, kRead},
+    {"13 bytes that are not BMP", [] { return std::vector<std::uint8_t>(13, 'x'); }, kRead},
+    {"14 bytes, good file header only", [] { return Cut(Plain24().Build(), 14); }, kRead},
+    {"ends inside the information header", [] { return Cut(Plain24().Build(), 40); }, kRead},
+    {"signature BA",
+     [] {
+         auto b = Plain24().Build();
+         b[1] = 'A';
+         return b;
+     },
+     kInvalid},
+    {"signature of a PNG",
+     [] { return std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R'}; },
+     kInvalid},
+    {"planes 0", Changed(Plain24, [](BmpBytes& f) { f.planes = 0; }), kInvalid},
+    {"planes 2", Changed(Plain24, [](BmpBytes& f) { f.planes = 2; }), kInvalid},
+    {"ends inside an implied table",
+     [] {
+         auto f = Plain8();
+         f.pixels.clear();
+         f.offset = 14 + 40 + 8;  // the table is cut by the offset only if the file has it
+         return Cut(f.Build(), 14 + 40 + 5);
+     },
+     kRead},
+    {"ends inside a counted table",
+     Changed(Plain8,
+             [](BmpBytes& f) {
+                 f.colorsUsed = 200;  // 800 bytes of table claimed
+             }),
+     kRead},
+    {"ends inside the masks",
+     [] {
+         auto f = Plain24();
+         f.bitCount = 16;
+         f.compression = 3;
+         return Cut(f.Build(), 14 + 40 + 6);
+     },
+     kRead},
+    {"pixel data one byte short", [] { return Cut(Plain24().Build(), Plain24().Build().size() - 3); }, kRead},
+    {"last row's padding missing", [] { return Cut(Plain24().Build(), Plain24().Build().size() - 2); }, ""},
+    {"pixel offset past the end", Changed(Plain24, [](BmpBytes& f) { f.offset = 5000; }), kRead},
+    {"pixel offset inside the header", Changed(Plain24, [](BmpBytes& f) { f.offset = 40; }), kInvalid},
+    {"pixel offset 0", Changed(Plain24, [](BmpBytes& f) { f.offset = 0; }), kInvalid},
+    {"file size field larger than the file", Changed(Plain24, [](BmpBytes& f) { f.fileSize = 1000; }), ""},
+    {"file size field 0", Changed(Plain24, [](BmpBytes& f) { f.fileSize = 0; }), ""},
+    {"image size field larger than the file", Changed(Plain24, [](BmpBytes& f) { f.imageSize = 100000; }), ""},
+    {"image size field of a run-length file larger than the file",
+     Changed(Plain8,
+             [](BmpBytes& f) {
+                 f.compression = 1;
+                 f.pixels = {4, 1, 0, 1};
+                 f.imageSize = 1000;
+             }),
+     kInvalid},
+    {"header size 41",
+     [] {
+         auto b = Plain24().Build();
+         b[14] = 41;
+         return b;
+     },
+     kInvalid},
+    {"bit count 0", Changed(Plain24, [](BmpBytes& f) { f.bitCount = 0; }), kInvalid},
+    {"bit count 3", Changed(Plain24, [](BmpBytes& f) { f.bitCount = 3; }), kInvalid},
+    {"bit count 48", Changed(Plain24, [](BmpBytes& f) { f.bitCount = 48; }), kInvalid},
+    {"compression JPEG", Changed(Plain24, [](BmpBytes& f) { f.compression = 4; }), kInvalid},
+    {"compression PNG", Changed(Plain24, [](BmpBytes& f) { f.compression = 5; }), kInvalid},
+    {"compression 7", Changed(Plain24, [](BmpBytes& f) { f.compression = 7; }), kInvalid},
+    {"RLE8 at 24 bits", Changed(Plain24, [](BmpBytes& f) { f.compression = 1; }), kInvalid},
+    {"RLE4 at 8 bits", Changed(Plain8, [](BmpBytes& f) { f.compression = 2; }), kInvalid},
+    {"bit fields at 24 bits",
+     Changed(Plain24,
+             [](BmpBytes& f) {
+                 f.compression = 3;
+                 f.masks = {0xFF0000, 0xFF00, 0xFF};
+             }),
+     kInvalid},
+    {"width 0", Changed(Plain24, [](BmpBytes& f) { f.width = 0; }), kInvalid},
+    {"width -2", Changed(Plain24, [](BmpBytes& f) { f.width = -2; }), kInvalid},
+    {"height 0", Changed(Plain24, [](BmpBytes& f) { f.height = 0; }), kInvalid},
+    {"height of the most negative number", Changed(Plain24, [](BmpBytes& f) { f.height = INT32_MIN; }), kInvalid},
+    {"width 65536", Sized(Plain24, 65536, 1), kInvalid},
+    {"height 65536", Sized(Plain8, 1, 65536), kInvalid},
+    {"height -65536", Sized(Plain8, 1, -65536), kInvalid},
+    {"15000 x 12001: past 180 million pixels", Sized(Plain8, 15000, 12001), kInvalid},
+    {"15000 x 12000 claimed by a small file", Sized(Plain8, 15000, 12000), kRead},
+    {"65535 x 1 at 24 bits, all there",
+     Changed(Plain24,
+             [](BmpBytes& f) {
+                 f.width = 65535;
+                 f.height = 1;
+                 f.pixels.assign(DibStride(65535, 24), 0x80);
+             }),
+     ""},
+    {"density 3000:1", Changed(Plain24, [](BmpBytes& f) { f.xPels = 3000, f.yPels = 1; }), ""},
+    {"density 1000:1 and unknown densities", Changed(Plain24, [](BmpBytes& f) { f.xPels = 1, f.yPels = 1000; }), ""},
+    {"index past a short table",
+     Changed(Plain8,
+             [](BmpBytes& f) {
+                 f.pixels = {0, 1, 2, 0};
+             }),
+     ""},
+    {"index past a short table in a row's padding only",
+     Changed(Plain8,
+             [](BmpBytes& f) {
+                 f.width = 3;
+                 f.pixels = {0, 1, 1, 0xEE};
+             }),
+     ""},
+    {"masks overlap", Masks16({0xF800, 0x0FE0, 0x001F}), kInvalid},
+    {"mask not one run of bits", Masks16({0xF000, 0x0A00, 0x001F}), kInvalid},
+    {"mask wider than a 16-bit pixel", Masks16({0x1F0000, 0x07E0, 0x001F}), kInvalid},
+};
+
+class BmpReadFile : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(BmpReadFile, ErrorsAreTheTwoBmpMessages) { EXPECT_EQ(Outcome(GetParam().bytes()), GetParam().message); }
+
+INSTANTIATE_TEST_SUITE_P(BmpRead, BmpReadFile, testing::ValuesIn(kReadCases), NameByWhat());
 
 TEST(BmpRead, AnEmptyFileIsAnEmptyBitmap) {
     const auto b = Read({});
@@ -722,62 +553,62 @@ struct RleCase {
     const char* what;
     BmpBytes file;
     std::vector<TColor> pixels;  // top row first, 4 x 3; empty when refused
+    friend void PrintTo(const RleCase& c, std::ostream* os) { *os << c.what; }
 };
 
-TEST(BmpRead, RunLengthCodes) {
-    const RleCase cases[] = {
-        {"runs and line ends, bottom row first",
-         Rle8({4, 1, 0, 0, 2, 2, 2, 3, 0, 0, 1, 0, 3, 2, 0, 1}),
-         {K, G, G, G, G, G, B, B, R, R, R, R}},
-        {"absolute run of 3 with its padding byte",
-         Rle8({0, 3, 1, 2, 3, 0, 1, 1, 0, 1}),
-         {K, K, K, K, K, K, K, K, R, G, B, R}},
-        {"absolute run of 4, no padding", Rle8({0, 4, 3, 2, 1, 0, 0, 1}), {K, K, K, K, K, K, K, K, B, G, R, K}},
-        {"delta skips pixels, which stay black",
-         Rle8({1, 1, 0, 2, 2, 1, 1, 3, 0, 1}),
-         {K, K, K, K, K, K, K, B, R, K, K, K}},
-        {"end of bitmap early", Rle8({2, 2, 0, 1}), {K, K, K, K, K, K, K, K, G, G, K, K}},
-        {"data ends without an end code", Rle8({2, 3}), {K, K, K, K, K, K, K, K, B, B, K, K}},
-        {"a line end after the last row ends the picture",
-         Rle8({4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 0, 0, 0xFF, 0xFF}),
-         {B, B, B, B, G, G, G, G, R, R, R, R}},
-        {"delta to the top edge ends the picture",
-         Rle8({4, 1, 0, 2, 0, 3, 9, 9}),
-         {K, K, K, K, K, K, K, K, R, R, R, R}},
-        {"RLE4 runs alternate the two nibbles", Rle4({3, 0x12, 0, 1}), {K, K, K, K, K, K, K, K, R, G, R, K}},
-        {"RLE4 run of one: the unused nibble is not an index",
-         Rle4({1, 0x3F, 0, 1}),
-         {K, K, K, K, K, K, K, K, B, K, K, K}},
-        {"RLE4 absolute run of 3 nibbles, padded to a word",
-         Rle4({0, 3, 0x32, 0x10, 1, 0x22, 0, 1}),
-         {K, K, K, K, K, K, K, K, B, G, R, G}},
-        {"run past the row end", Rle8({5, 1}), {}},
-        {"absolute run past the row end", Rle8({0, 0, 0, 5, 1, 1, 1, 1, 1, 0}), {}},
-        {"delta past the right edge", Rle8({0, 2, 5, 0}), {}},
-        {"delta past the top", Rle8({0, 2, 0, 4}), {}},
-        {"code cut in half", Rle8({2, 1, 4}), {}},
-        {"delta cut short", Rle8({0, 2, 1}), {}},
-        {"absolute run cut short", Rle8({0, 4, 1, 2}), {}},
-        {"index past the table reads as black", Rle8({2, 4, 1, 1, 0, 1}), {K, K, K, K, K, K, K, K, K, K, R, K}},
-        {"RLE4 absolute index past the table", Rle4({0, 3, 0x12, 0x50}), {K, K, K, K, K, K, K, K, R, G, K, K}},
-        {"RLE4 run's second nibble past the table", Rle4({2, 0x14}), {K, K, K, K, K, K, K, K, R, K, K, K}},
-    };
-    for (const RleCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<std::uint8_t> bytes = c.file.Build();
-        if (c.pixels.empty()) {
-            EXPECT_EQ(Outcome(bytes), kInvalid);
-            continue;
-        }
-        std::unique_ptr<TBitmap> b;
-        ASSERT_NO_THROW(b = Read(bytes));
-        EXPECT_EQ(b->BitCount(), 24);
-        std::vector<TColor> got;
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 4; ++x) got.push_back(b->GetPixel(x, y));
-        EXPECT_EQ(got, c.pixels);
+const RleCase kRleCases[] = {
+    {"runs and line ends, bottom row first",
+     Rle8({4, 1, 0, 0, 2, 2, 2, 3, 0, 0, 1, 0, 3, 2, 0, 1}),
+     {K, G, G, G, G, G, B, B, R, R, R, R}},
+    {"absolute run of 3 with its padding byte",
+     Rle8({0, 3, 1, 2, 3, 0, 1, 1, 0, 1}),
+     {K, K, K, K, K, K, K, K, R, G, B, R}},
+    {"absolute run of 4, no padding", Rle8({0, 4, 3, 2, 1, 0, 0, 1}), {K, K, K, K, K, K, K, K, B, G, R, K}},
+    {"delta skips pixels, which stay black",
+     Rle8({1, 1, 0, 2, 2, 1, 1, 3, 0, 1}),
+     {K, K, K, K, K, K, K, B, R, K, K, K}},
+    {"end of bitmap early", Rle8({2, 2, 0, 1}), {K, K, K, K, K, K, K, K, G, G, K, K}},
+    {"data ends without an end code", Rle8({2, 3}), {K, K, K, K, K, K, K, K, B, B, K, K}},
+    {"a line end after the last row ends the picture",
+     Rle8({4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 0, 0, 0xFF, 0xFF}),
+     {B, B, B, B, G, G, G, G, R, R, R, R}},
+    {"delta to the top edge ends the picture", Rle8({4, 1, 0, 2, 0, 3, 9, 9}), {K, K, K, K, K, K, K, K, R, R, R, R}},
+    {"RLE4 runs alternate the two nibbles", Rle4({3, 0x12, 0, 1}), {K, K, K, K, K, K, K, K, R, G, R, K}},
+    {"RLE4 run of one: the unused nibble is not an index", Rle4({1, 0x3F, 0, 1}), {K, K, K, K, K, K, K, K, B, K, K, K}},
+    {"RLE4 absolute run of 3 nibbles, padded to a word",
+     Rle4({0, 3, 0x32, 0x10, 1, 0x22, 0, 1}),
+     {K, K, K, K, K, K, K, K, B, G, R, G}},
+    {"run past the row end", Rle8({5, 1}), {}},
+    {"absolute run past the row end", Rle8({0, 0, 0, 5, 1, 1, 1, 1, 1, 0}), {}},
+    {"delta past the right edge", Rle8({0, 2, 5, 0}), {}},
+    {"delta past the top", Rle8({0, 2, 0, 4}), {}},
+    {"code cut in half", Rle8({2, 1, 4}), {}},
+    {"delta cut short", Rle8({0, 2, 1}), {}},
+    {"absolute run cut short", Rle8({0, 4, 1, 2}), {}},
+    {"index past the table reads as black", Rle8({2, 4, 1, 1, 0, 1}), {K, K, K, K, K, K, K, K, K, K, R, K}},
+    {"RLE4 absolute index past the table", Rle4({0, 3, 0x12, 0x50}), {K, K, K, K, K, K, K, K, R, G, K, K}},
+    {"RLE4 run's second nibble past the table", Rle4({2, 0x14}), {K, K, K, K, K, K, K, K, R, K, K, K}},
+};
+
+class BmpRunLength : public testing::TestWithParam<RleCase> {};
+
+TEST_P(BmpRunLength, Codes) {
+    const RleCase& c = GetParam();
+    const std::vector<std::uint8_t> bytes = c.file.Build();
+    if (c.pixels.empty()) {
+        EXPECT_EQ(Outcome(bytes), kInvalid);
+        return;
     }
+    std::unique_ptr<TBitmap> b;
+    ASSERT_NO_THROW(b = Read(bytes));
+    EXPECT_EQ(b->BitCount(), 24);
+    std::vector<TColor> got;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) got.push_back(b->GetPixel(x, y));
+    EXPECT_EQ(got, c.pixels);
 }
+
+INSTANTIATE_TEST_SUITE_P(BmpRead, BmpRunLength, testing::ValuesIn(kRleCases), NameByWhat());
 
 TEST(BmpRead, ACompressedFileIsKeptUntilTheFirstChange) {
     const std::vector<std::uint8_t> bytes = Rle8({4, 1, 0, 1}).Build();

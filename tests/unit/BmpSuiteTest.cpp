@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "BmpTestSupport.h"
+#include "support/BmpTestSupport.h"
 #include "picture/Exceptions.h"
 
 using namespace bmptest;

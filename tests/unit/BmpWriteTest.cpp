@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "BmpTestSupport.h"
+#include "support/BmpTestSupport.h"
 #include "picture/Exceptions.h"
 #include "support/TempFolder.h"
 

@@ -1,5 +1,6 @@
 // The bounded reader every decoder reads files through: nothing past the
-// bytes, and each of its two failure policies.
+// bytes, and each of its two failure policies; and the writer that builds
+// what a reader reads.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "io/ByteReader.h"
+#include "io/ByteWriter.h"
 
 namespace {
 
@@ -67,6 +69,18 @@ TEST(ByteReader, AHandlerRaisesTheCallersOwnError) {
     EXPECT_THROW(in.Seek(7), ReadPastTheEnd);
     EXPECT_TRUE(in.HasItems(2, 2, 2));
     EXPECT_FALSE(in.HasItems(2, std::uint64_t(1) << 63, 4));  // no product to wrap
+}
+
+TEST(ByteWriter, WritesLittleEndianFieldsInOrderAsTheReaderReadsThem) {
+    ByteWriter w;
+    w.U8('B').U16(0x0201).U32(0x06050403).I32(-2).Fill(2, 0xAA).Raw(std::vector<std::uint8_t>{7, 8});
+    EXPECT_EQ(w.Get(), (std::vector<std::uint8_t>{'B', 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xFE, 0xFF, 0xFF, 0xFF, 0xAA,
+                                                  0xAA, 7, 8}));
+    ByteReader in(w.Get());
+    EXPECT_EQ(in.ReadU8(), 'B');
+    EXPECT_EQ(in.ReadU16(), 0x0201u);
+    EXPECT_EQ(in.ReadU32(), 0x06050403u);
+    EXPECT_EQ(in.ReadI32(), -2);
 }
 
 }  // namespace

@@ -28,14 +28,17 @@ std::unique_ptr<TBitmap> Filled(int w, int h, TColor c) {
 }
 }  // namespace
 
-TEST(Canvas, ANewCanvasHasTheDefaults) {
+// What a new canvas draws with: a line from the corner, solid, black and one
+// pixel wide.
+TEST(Canvas, ANewCanvasDrawsASolidBlackThinLineFromTheCorner) {
     TBitmap b;
+    b.SetSize(5, 2);
     TCanvas* c = b.Canvas();
-    EXPECT_EQ(c->Pen.Style, psSolid);
-    EXPECT_EQ(c->Pen.Color, clBlack);
-    EXPECT_EQ(c->Pen.Width, 1);
-    EXPECT_EQ(c->Brush.Color, clWhite);
-    EXPECT_EQ(c->PenPos(), (TPoint{0, 0}));
+    c->LineTo(4, 0);
+    for (int x = 0; x < 5; ++x) {
+        EXPECT_EQ(b.GetPixel(x, 0), x < 4 ? TColor(0x000000) : TColor(0xFFFFFF)) << x;
+        EXPECT_EQ(b.GetPixel(x, 1), TColor(0xFFFFFF)) << x;
+    }
     EXPECT_EQ(b.Canvas(), c) << "a bitmap keeps its canvas";
 }
 

@@ -37,11 +37,3 @@ TEST(GrayValue, DropsTheFraction) {
         EXPECT_EQ(GrayValue(RGBColor(std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b))), c.gray);
     }
 }
-
-TEST(NamedColours, HaveTheirValues) {
-    EXPECT_EQ(clAqua, 0x00FFFF00u);
-    EXPECT_EQ(clSkyBlue, 0x00F0CAA6u);
-    EXPECT_EQ(clWhite, 0x00FFFFFFu);
-    EXPECT_EQ(clBlack, 0u);
-    EXPECT_EQ(GrayColor(20), 0x00141414u);
-}

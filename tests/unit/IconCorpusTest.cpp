@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
-#include "IconTestSupport.h"
+#include "support/IconTestSupport.h"
+#include "support/CaseName.h"
 #include "picture/Exceptions.h"
 #include "support/Files.h"
 #include "support/Png.h"
@@ -25,6 +27,7 @@ struct CorpusCase {
     int width;
     int height;
     const char* reference;  // straight RGBA PNG under image-rs/ref, or nullptr
+    friend void PrintTo(const CorpusCase& c, std::ostream* os) { *os << c.path; }
 };
 
 const CorpusCase kCorpus[] = {
@@ -74,38 +77,40 @@ bool Close(std::uint32_t a, std::uint32_t b) {
     return true;
 }
 
-TEST(IconCorpus, OpensOrFailsWithItsSizeAndMatchesItsReference) {
-    for (const CorpusCase& c : kCorpus) {
-        SCOPED_TRACE(c.path);
-        const auto bytes = ReadFileBytes(kIcoData + c.path);
-        ASSERT_FALSE(bytes.empty());
-        TIcon icon;
-        if (!c.opens) {
-            ExpectRefusal<EInvalidGraphic>([&] { icontest::Load(icon, bytes); }, "Icon image is not valid");
-            continue;
-        }
-        ASSERT_NO_THROW(icontest::Load(icon, bytes));
-        EXPECT_EQ(icon.Width(), c.width);
-        EXPECT_EQ(icon.Height(), c.height);
-        if (!c.reference) continue;
+class IconCorpus : public testing::TestWithParam<CorpusCase> {};
 
-        const RgbaImage ref = ReadPng(kIcoData + "image-rs/ref/" + c.reference);
-        ASSERT_EQ(ref.width, icon.Width());
-        ASSERT_EQ(ref.height, icon.Height());
-        const auto shown = icontest::Render(icon);
-        int wrong = 0;
-        for (int y = 0; y < ref.height; ++y) {
-            for (int x = 0; x < ref.width; ++x) {
-                const std::size_t i = std::size_t(y) * std::size_t(ref.width) + std::size_t(x);
-                const std::uint32_t want = PremultipliedFromRgba(ref.rgba.data() + 4 * i);
-                if (Close(shown[i], want)) continue;
-                if (++wrong <= 3)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << shown[i] << " instead of "
-                                  << want;
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+TEST_P(IconCorpus, OpensOrFailsWithItsSizeAndMatchesItsReference) {
+    const CorpusCase& c = GetParam();
+    const auto bytes = ReadFileBytes(kIcoData + c.path);
+    ASSERT_FALSE(bytes.empty());
+    TIcon icon;
+    if (!c.opens) {
+        ExpectRefusal<EInvalidGraphic>([&] { icontest::Load(icon, bytes); }, "Icon image is not valid");
+        return;
     }
+    ASSERT_NO_THROW(icontest::Load(icon, bytes));
+    EXPECT_EQ(icon.Width(), c.width);
+    EXPECT_EQ(icon.Height(), c.height);
+    if (!c.reference) return;
+
+    const RgbaImage ref = ReadPng(kIcoData + "image-rs/ref/" + c.reference);
+    ASSERT_EQ(ref.width, icon.Width());
+    ASSERT_EQ(ref.height, icon.Height());
+    const auto shown = icontest::Render(icon);
+    int wrong = 0;
+    for (int y = 0; y < ref.height; ++y) {
+        for (int x = 0; x < ref.width; ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(ref.width) + std::size_t(x);
+            const std::uint32_t want = PremultipliedFromRgba(ref.rgba.data() + 4 * i);
+            if (Close(shown[i], want)) continue;
+            if (++wrong <= 3)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << shown[i] << " instead of " << want;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Icon, IconCorpus, testing::ValuesIn(kCorpus),
+                         [](const testing::TestParamInfo<CorpusCase>& c) { return CaseName(c.param.path); });
 
 }  // namespace

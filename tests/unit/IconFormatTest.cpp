@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "IconTestSupport.h"
+#include "support/IconTestSupport.h"
 #include "picture/Exceptions.h"
 #include "support/BmpBytes.h"
+#include "support/CaseName.h"
 #include "support/LittleEndian.h"
 #include "support/Png.h"
 #include "support/Refusal.h"
@@ -48,7 +50,7 @@ struct Dib {
 };
 
 constexpr std::size_t kDirEntry0 = 6;  // where the first directory entry starts
-std::size_t ImageStart(std::size_t count) { return 6 + 16 * count; }
+constexpr std::size_t ImageStart(std::size_t count) { return 6 + 16 * count; }
 
 // An icon file holding the given images in this order. The directory's
 // width, height and bit count are set to nonsense on purpose: the images'
@@ -274,37 +276,51 @@ Bytes Solid(int side, int bitCount, std::uint32_t colour) {
     return d.Build();
 }
 
-TEST(IconChoice, TheLargestThenDeepestThenFirstImage) {
-    struct Case {
-        const char* name;
-        std::vector<Bytes> images;
-        int side;
-        std::uint32_t colour;  // of the image that must be shown
-    };
-    const Bytes bigPng = WritePng(8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 0xFF));
-    const Case cases[] = {
-        {"largest wins over deeper",
-         {Solid(2, 32, 0x111111), Solid(4, 4, 0x222222), Solid(3, 32, 0x333333)},
-         4,
-         0xFF222222},
-        {"deepest of the largest",
-         {Solid(4, 4, 0x111111), Solid(4, 24, 0x222222), Solid(4, 8, 0x333333)},
-         4,
-         0xFF222222},
-        {"first of equals", {Solid(4, 8, 0x111111), Solid(4, 8, 0x222222)}, 4, 0xFF111111},
-        {"a PNG image counts by its own size", {Solid(4, 32, 0x111111), bigPng}, 8, 0xFFFFFFFF},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TIcon icon;
-        icontest::Load(icon, Ico(c.images));
-        EXPECT_EQ(icon.Width(), c.side);
-        EXPECT_EQ(icon.Height(), c.side);
-        EXPECT_EQ(icontest::Render(icon), std::vector<std::uint32_t>(std::size_t(c.side * c.side), c.colour));
-    }
+struct ChoiceCase {
+    const char* what;
+    std::function<std::vector<Bytes>()> images;
+    int side;
+    std::uint32_t colour;  // of the image that must be shown
+    friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.what; }
+};
+
+const ChoiceCase kChoiceCases[] = {
+    {"largest wins over deeper",
+     [] {
+         return std::vector{Solid(2, 32, 0x111111), Solid(4, 4, 0x222222), Solid(3, 32, 0x333333)};
+     },
+     4, 0xFF222222},
+    {"deepest of the largest",
+     [] {
+         return std::vector{Solid(4, 4, 0x111111), Solid(4, 24, 0x222222), Solid(4, 8, 0x333333)};
+     },
+     4, 0xFF222222},
+    {"first of equals",
+     [] {
+         return std::vector{Solid(4, 8, 0x111111), Solid(4, 8, 0x222222)};
+     },
+     4, 0xFF111111},
+    {"a PNG image counts by its own size",
+     [] {
+         return std::vector{Solid(4, 32, 0x111111), WritePng(8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 0xFF))};
+     },
+     8, 0xFFFFFFFF},
+};
+
+class IconChoice : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(IconChoice, TheLargestThenDeepestThenFirstImage) {
+    const ChoiceCase& c = GetParam();
+    TIcon icon;
+    icontest::Load(icon, Ico(c.images()));
+    EXPECT_EQ(icon.Width(), c.side);
+    EXPECT_EQ(icon.Height(), c.side);
+    EXPECT_EQ(icontest::Render(icon), std::vector<std::uint32_t>(std::size_t(c.side * c.side), c.colour));
 }
 
-TEST(IconChoice, AnotherImageMayBeUndrawableButNotOutsideTheFile) {
+INSTANTIATE_TEST_SUITE_P(Icon, IconChoice, testing::ValuesIn(kChoiceCases), NameByWhat());
+
+TEST(IconChoiceOfImages, AnotherImageMayBeUndrawableButNotOutsideTheFile) {
     // Only the shown image's pixels are read: a broken smaller one is no
     // obstacle, as long as it lies inside the file.
     Bytes broken = Solid(2, 24, 0);
@@ -319,69 +335,74 @@ TEST(IconChoice, AnotherImageMayBeUndrawableButNotOutsideTheFile) {
 
 // --- Refusals ---------------------------------------------------------------
 
-TEST(IconRefusal, BadFilesAreNotValidIcons) {
-    const Bytes plain = Ico({Plain24().Build()});
-    const std::size_t image = ImageStart(1);
-    const std::size_t size = plain.size() - image;
-    ASSERT_NO_THROW(Shown(plain));
+// The one image of the plain file, where it starts and its size.
+constexpr std::size_t kImage = ImageStart(1);
+const std::size_t kImageSize = Plain24().Build().size();
 
-    struct Case {
-        const char* name;
-        std::function<void(Bytes&)> damage;
-    };
-    const Case cases[] = {
-        {"empty file", [](Bytes& b) { b.clear(); }},
-        {"cut inside the header", [](Bytes& b) { b.resize(5); }},
-        {"cut inside the directory", [](Bytes& b) { b.resize(kDirEntry0 + 10); }},
-        {"reserved word not 0", [](Bytes& b) { Put16(b, 0, 1); }},
-        {"a cursor", [](Bytes& b) { Put16(b, 2, 2); }},
-        {"type 0", [](Bytes& b) { Put16(b, 2, 0); }},
-        {"no images", [](Bytes& b) { Put16(b, 4, 0); }},
-        {"more entries than the file holds", [](Bytes& b) { Put16(b, 4, 0xFFFF); }},
-        {"image runs one byte past the end", [=](Bytes& b) { Put32(b, kDirEntry0 + 8, std::uint32_t(size + 1)); }},
-        {"image starts past the end", [](Bytes& b) { Put32(b, kDirEntry0 + 12, std::uint32_t(b.size() + 1)); }},
-        {"offset and size wrap around 4 GiB",
-         [](Bytes& b) {
-             Put32(b, kDirEntry0 + 8, 0x20);
-             Put32(b, kDirEntry0 + 12, 0xFFFFFFF0);
-         }},
-        {"image of 0 bytes", [](Bytes& b) { Put32(b, kDirEntry0 + 8, 0); }},
-        {"core header", [=](Bytes& b) { Put32(b, image, 12); }},
-        {"header longer than the image", [=](Bytes& b) { Put32(b, image, std::uint32_t(size + 1)); }},
-        {"image shorter than its header", [=](Bytes& b) { Put32(b, kDirEntry0 + 8, 39); }},
-        {"width 0", [=](Bytes& b) { Put32(b, image + 4, 0); }},
-        {"negative width", [=](Bytes& b) { Put32(b, image + 4, std::uint32_t(-2)); }},
-        {"height 0", [=](Bytes& b) { Put32(b, image + 8, 0); }},
-        {"doubled height 1", [=](Bytes& b) { Put32(b, image + 8, 1); }},
-        {"negative height", [=](Bytes& b) { Put32(b, image + 8, std::uint32_t(-4)); }},
-        {"width over 1024", [=](Bytes& b) { Put32(b, image + 4, 1025); }},
-        {"height over 1024", [=](Bytes& b) { Put32(b, image + 8, 2 * 1025); }},
-        {"claims 65535 x 65535",
-         [=](Bytes& b) {
-             Put32(b, image + 4, 65535);
-             Put32(b, image + 8, 2 * 65535);
-         }},
-        {"claims 1024 x 1024 without the pixels",
-         [=](Bytes& b) {
-             Put32(b, image + 4, 1024);
-             Put32(b, image + 8, 2048);
-         }},
-        {"2 bits per pixel", [=](Bytes& b) { Put16(b, image + 14, 2); }},
-        {"16 bits per pixel", [=](Bytes& b) { Put16(b, image + 14, 16); }},
-        {"0 bits per pixel", [=](Bytes& b) { Put16(b, image + 14, 0); }},
-        {"run-length compressed", [=](Bytes& b) { Put32(b, image + 16, 1); }},
-        {"bit fields", [=](Bytes& b) { Put32(b, image + 16, 3); }},
-        {"colour image cut short", [=](Bytes& b) { Put32(b, kDirEntry0 + 8, 40 + 8); }},
-        {"AND mask cut short", [=](Bytes& b) { Put32(b, kDirEntry0 + 8, std::uint32_t(size - 1)); }},
-        {"a table of 257 colours", [=](Bytes& b) { Put32(b, image + 32, 257); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Bytes file = plain;
-        c.damage(file);
-        ExpectRefused(file);
-    }
+struct Damage {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+    friend void PrintTo(const Damage& c, std::ostream* os) { *os << c.what; }
+};
+
+const Damage kBadFiles[] = {
+    {"empty file", [](Bytes& b) { b.clear(); }},
+    {"cut inside the header", [](Bytes& b) { b.resize(5); }},
+    {"cut inside the directory", [](Bytes& b) { b.resize(kDirEntry0 + 10); }},
+    {"reserved word not 0", [](Bytes& b) { Put16(b, 0, 1); }},
+    {"a cursor", [](Bytes& b) { Put16(b, 2, 2); }},
+    {"type 0", [](Bytes& b) { Put16(b, 2, 0); }},
+    {"no images", [](Bytes& b) { Put16(b, 4, 0); }},
+    {"more entries than the file holds", [](Bytes& b) { Put16(b, 4, 0xFFFF); }},
+    {"image runs one byte past the end", [](Bytes& b) { Put32(b, kDirEntry0 + 8, std::uint32_t(kImageSize + 1)); }},
+    {"image starts past the end", [](Bytes& b) { Put32(b, kDirEntry0 + 12, std::uint32_t(b.size() + 1)); }},
+    {"offset and size wrap around 4 GiB",
+     [](Bytes& b) {
+         Put32(b, kDirEntry0 + 8, 0x20);
+         Put32(b, kDirEntry0 + 12, 0xFFFFFFF0);
+     }},
+    {"image of 0 bytes", [](Bytes& b) { Put32(b, kDirEntry0 + 8, 0); }},
+    {"core header", [](Bytes& b) { Put32(b, kImage, 12); }},
+    {"header longer than the image", [](Bytes& b) { Put32(b, kImage, std::uint32_t(kImageSize + 1)); }},
+    {"image shorter than its header", [](Bytes& b) { Put32(b, kDirEntry0 + 8, 39); }},
+    {"width 0", [](Bytes& b) { Put32(b, kImage + 4, 0); }},
+    {"negative width", [](Bytes& b) { Put32(b, kImage + 4, std::uint32_t(-2)); }},
+    {"height 0", [](Bytes& b) { Put32(b, kImage + 8, 0); }},
+    {"doubled height 1", [](Bytes& b) { Put32(b, kImage + 8, 1); }},
+    {"negative height", [](Bytes& b) { Put32(b, kImage + 8, std::uint32_t(-4)); }},
+    {"width over 1024", [](Bytes& b) { Put32(b, kImage + 4, 1025); }},
+    {"height over 1024", [](Bytes& b) { Put32(b, kImage + 8, 2 * 1025); }},
+    {"claims 65535 x 65535",
+     [](Bytes& b) {
+         Put32(b, kImage + 4, 65535);
+         Put32(b, kImage + 8, 2 * 65535);
+     }},
+    {"claims 1024 x 1024 without the pixels",
+     [](Bytes& b) {
+         Put32(b, kImage + 4, 1024);
+         Put32(b, kImage + 8, 2048);
+     }},
+    {"2 bits per pixel", [](Bytes& b) { Put16(b, kImage + 14, 2); }},
+    {"16 bits per pixel", [](Bytes& b) { Put16(b, kImage + 14, 16); }},
+    {"0 bits per pixel", [](Bytes& b) { Put16(b, kImage + 14, 0); }},
+    {"run-length compressed", [](Bytes& b) { Put32(b, kImage + 16, 1); }},
+    {"bit fields", [](Bytes& b) { Put32(b, kImage + 16, 3); }},
+    {"colour image cut short", [](Bytes& b) { Put32(b, kDirEntry0 + 8, 40 + 8); }},
+    {"AND mask cut short", [](Bytes& b) { Put32(b, kDirEntry0 + 8, std::uint32_t(kImageSize - 1)); }},
+    {"a table of 257 colours", [](Bytes& b) { Put32(b, kImage + 32, 257); }},
+};
+
+class IconBadFile : public testing::TestWithParam<Damage> {};
+
+TEST_P(IconBadFile, IsNotAValidIcon) {
+    const Bytes plain = Ico({Plain24().Build()});
+    ASSERT_NO_THROW(Shown(plain));
+    Bytes file = plain;
+    GetParam().damage(file);
+    ExpectRefused(file);
 }
+
+INSTANTIATE_TEST_SUITE_P(IconRefusal, IconBadFile, testing::ValuesIn(kBadFiles), NameByWhat());
 
 TEST(IconRefusal, IndexedTableLargerThanItsDepthAllows) {
     Dib d;
@@ -392,82 +413,77 @@ TEST(IconRefusal, IndexedTableLargerThanItsDepthAllows) {
     ExpectRefused(Ico({d.Build()}));
 }
 
-TEST(IconRefusal, DamagedPngImages) {
-    const Bytes good = WritePng(4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 0x7F));
-    ASSERT_NO_THROW(Shown(Ico({good})));
-    // Chunks: signature (8), IHDR at 8 (4 length, 4 type, 13 data, 4 CRC); then the rest.
-    const auto findChunk = [](const Bytes& png, const char* type) {
-        for (std::size_t at = 8; at + 8 <= png.size();) {
-            if (std::equal(type, type + 4, png.begin() + std::ptrdiff_t(at + 4))) return at;
-            const std::size_t length = (std::size_t(png[at]) << 24) | (std::size_t(png[at + 1]) << 16) |
-                                       (std::size_t(png[at + 2]) << 8) | png[at + 3];
-            at += 12 + length;
-        }
-        return png.size();
-    };
-    const std::size_t idat = findChunk(good, "IDAT");
-    ASSERT_LT(idat, good.size());
+// A PNG image to damage: signature (8), IHDR at 8 (4 length, 4 type, 13
+// data, 4 CRC); then the rest.
+Bytes GoodPng() { return WritePng(4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 0x7F)); }
+constexpr std::size_t kIhdr = 8;
 
-    const auto setBigEndian = [](Bytes& b, std::size_t at, std::uint32_t v) {
-        for (int k = 0; k < 4; ++k) b[at + std::size_t(k)] = std::uint8_t(v >> (24 - 8 * k));
-    };
-    // Damage that the chunk's CRC would give away is made good again, so
-    // that what is checked is the field itself.
-    const auto fixCrc = [=](Bytes& b, std::size_t chunk) {
-        const std::size_t length = (std::size_t(b[chunk]) << 24) | (std::size_t(b[chunk + 1]) << 16) |
-                                   (std::size_t(b[chunk + 2]) << 8) | b[chunk + 3];
-        setBigEndian(b, chunk + 8 + length, std::uint32_t(crc32(0, b.data() + chunk + 4, uInt(length + 4))));
-    };
-    constexpr std::size_t ihdr = 8;
-
-    struct Case {
-        const char* name;
-        std::function<void(Bytes&)> damage;
-    };
-    const Case cases[] = {
-        {"signature only", [](Bytes& b) { b.resize(8); }},
-        {"cut inside the image data", [=](Bytes& b) { b.resize(idat + 10); }},
-        {"image data CRC wrong", [=](Bytes& b) { b[idat + 9] ^= 0x55; }},
-        {"header CRC wrong", [](Bytes& b) { b[ihdr + 21] ^= 1; }},
-        {"compressed data broken",
-         [=](Bytes& b) {
-             b[idat + 8] = 0xFF;  // not a zlib stream header
-             fixCrc(b, idat);
-         }},
-        {"first chunk not IHDR",
-         [=](Bytes& b) {
-             b[ihdr + 4] = 'X';
-             fixCrc(b, ihdr);
-         }},
-        {"width over 1024",
-         [=](Bytes& b) {
-             setBigEndian(b, ihdr + 8, 1025);
-             fixCrc(b, ihdr);
-         }},
-        {"width 469762080",
-         [=](Bytes& b) {
-             setBigEndian(b, ihdr + 8, 469762080);
-             fixCrc(b, ihdr);
-         }},
-        {"height 0",
-         [=](Bytes& b) {
-             setBigEndian(b, ihdr + 12, 0);
-             fixCrc(b, ihdr);
-         }},
-        {"colour type 5",
-         [=](Bytes& b) {
-             b[ihdr + 17] = 5;
-             fixCrc(b, ihdr);
-         }},
-        {"no image data", [=](Bytes& b) { b.erase(b.begin() + std::ptrdiff_t(idat), b.end() - 12); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Bytes png = good;
-        c.damage(png);
-        ExpectRefused(Ico({png}));
-    }
+std::size_t ChunkLength(const Bytes& png, std::size_t chunk) {
+    return (std::size_t(png[chunk]) << 24) | (std::size_t(png[chunk + 1]) << 16) | (std::size_t(png[chunk + 2]) << 8) |
+           png[chunk + 3];
 }
+
+std::size_t FindChunk(const Bytes& png, const char* type) {
+    for (std::size_t at = 8; at + 8 <= png.size(); at += 12 + ChunkLength(png, at))
+        if (std::equal(type, type + 4, png.begin() + std::ptrdiff_t(at + 4))) return at;
+    return png.size();
+}
+
+void SetBigEndian(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + std::size_t(k)] = std::uint8_t(v >> (24 - 8 * k));
+}
+
+// Damage that the chunk's CRC would give away is made good again, so that
+// what is checked is the field itself.
+void FixCrc(Bytes& b, std::size_t chunk) {
+    const std::size_t length = ChunkLength(b, chunk);
+    SetBigEndian(b, chunk + 8 + length, std::uint32_t(crc32(0, b.data() + chunk + 4, uInt(length + 4))));
+}
+
+void SetHeaderField(Bytes& b, std::size_t at, std::uint32_t v) {
+    SetBigEndian(b, kIhdr + at, v);
+    FixCrc(b, kIhdr);
+}
+
+const Damage kBadPngImages[] = {
+    {"signature only", [](Bytes& b) { b.resize(8); }},
+    {"cut inside the image data", [](Bytes& b) { b.resize(FindChunk(b, "IDAT") + 10); }},
+    {"image data CRC wrong", [](Bytes& b) { b[FindChunk(b, "IDAT") + 9] ^= 0x55; }},
+    {"header CRC wrong", [](Bytes& b) { b[kIhdr + 21] ^= 1; }},
+    {"compressed data broken",
+     [](Bytes& b) {
+         const std::size_t idat = FindChunk(b, "IDAT");
+         b[idat + 8] = 0xFF;  // not a zlib stream header
+         FixCrc(b, idat);
+     }},
+    {"first chunk not IHDR",
+     [](Bytes& b) {
+         b[kIhdr + 4] = 'X';
+         FixCrc(b, kIhdr);
+     }},
+    {"width over 1024", [](Bytes& b) { SetHeaderField(b, 8, 1025); }},
+    {"width 469762080", [](Bytes& b) { SetHeaderField(b, 8, 469762080); }},
+    {"height 0", [](Bytes& b) { SetHeaderField(b, 12, 0); }},
+    {"colour type 5",
+     [](Bytes& b) {
+         b[kIhdr + 17] = 5;
+         FixCrc(b, kIhdr);
+     }},
+    {"no image data", [](Bytes& b) { b.erase(b.begin() + std::ptrdiff_t(FindChunk(b, "IDAT")), b.end() - 12); }},
+};
+
+class IconBadPng : public testing::TestWithParam<Damage> {};
+
+TEST_P(IconBadPng, IsNotAValidIcon) {
+    const Bytes good = GoodPng();
+    ASSERT_NO_THROW(Shown(Ico({good})));
+    ASSERT_LT(FindChunk(good, "IDAT"), good.size());
+    Bytes png = good;
+    GetParam().damage(png);
+    ExpectRefused(Ico({png}));
+}
+
+INSTANTIATE_TEST_SUITE_P(IconRefusal, IconBadPng, testing::ValuesIn(kBadPngImages), NameByWhat());
 
 // A PNG image whose compressed data goes on past its last row (a few
 // kilobytes of a file can inflate to gigabytes there) is read only up to that

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "IconTestSupport.h"
+#include "support/IconTestSupport.h"
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
 #include "picture/ImageView.h"

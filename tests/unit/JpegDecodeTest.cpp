@@ -9,7 +9,7 @@
 #include <memory>
 #include <set>
 
-#include "JpegTestSupport.h"
+#include "support/JpegTestSupport.h"
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
 #include "formats/jpeg/Jpeg.h"

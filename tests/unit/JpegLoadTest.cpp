@@ -4,7 +4,7 @@
 
 #include <jerror.h>
 
-#include "JpegTestSupport.h"
+#include "support/JpegTestSupport.h"
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
 #include "formats/jpeg/Jpeg.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "JpegTestSupport.h"
+#include "support/JpegTestSupport.h"
 #include "formats/jpeg/Jpeg.h"
 #include "formats/jpeg/JpegLimits.h"
 #include "picture/Bitmap.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "FakeGraphic.h"
+#include "support/FakeGraphic.h"
 #include "picture/Bitmap.h"
 #include "picture/Exceptions.h"
 #include "picture/ImageView.h"

@@ -2,8 +2,8 @@
 
 // The BMP file format: reading and writing TBitmap. A format folder over the
 // picture model (picture/), the shared DIB decoder (formats/dib/) and the
-// byte layer (io/); the model reaches it only through the bitmap file codec
-// it installs at start (formats/Formats.h).
+// byte layer (io/); the model reaches it only through its row of the table
+// of formats (formats/Formats.cpp).
 
 #include <cstdint>
 #include <span>

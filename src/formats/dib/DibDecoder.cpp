@@ -171,9 +171,8 @@ RowDecoder::RowDecoder(const DibHeader& header, const Palette& palette)
       green_(ChannelShift::Of(header.masks.green)),
       blue_(ChannelShift::Of(header.masks.blue)),
       alpha_(ChannelShift::Of(header.masks.alpha)),
-      plain888_(header.bitCount == 32 && header.masks.red == kMasks888.red && header.masks.green == kMasks888.green &&
-                header.masks.blue == kMasks888.blue && (header.masks.alpha == 0 || header.masks.alpha == 0xFF000000u)) {
-}
+      plain888_(header.bitCount == 32 && header.masks.PlainRgb() &&
+                (header.masks.alpha == 0 || header.masks.alpha == 0xFF000000u)) {}
 
 void RowDecoder::Decode(const std::uint8_t* row, std::uint32_t* out) const {
     const std::int64_t w = width_;

@@ -166,7 +166,7 @@ struct DibHeader {
     // colour the depth can name when that count is 0 or absent.
     std::uint64_t DeclaredEntries() const;
     // Bytes in a row of pixels, padded to 4 bytes.
-    std::uint64_t Stride() const { return (std::uint64_t(width) * std::uint64_t(bitCount) + 31) / 32 * 4; }
+    std::uint64_t Stride() const { return DibRowBytes(std::uint64_t(width), std::uint64_t(bitCount)); }
 };
 
 // Reads and checks the header at the start of `in`, and the masks that
@@ -182,9 +182,6 @@ Palette PaletteOf(std::span<const std::uint8_t> table, std::uint64_t entries, st
 // 16-bit palette indices instead; without that palette, the index is shown
 // as a gray level.
 Palette GrayPaletteOfIndices(std::span<const std::uint8_t> table, std::uint64_t entries);
-inline std::uint32_t OpaqueArgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
-}
 
 // Turns one row of uncompressed pixels into 0xAARRGGBB: through the palette
 // at 8 bits or fewer, through the masks at 16 and 32 bits (alpha from the

@@ -46,12 +46,8 @@ bool IsPng(Bytes b) {
     return b.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), b.begin());
 }
 
-std::uint32_t Opaque(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
-}
-
 std::uint32_t Premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-    if (a == 255) return Opaque(r, g, b);
+    if (a == 255) return OpaqueArgb(r, g, b);
     if (a == 0) return 0;
     const auto mul = [a](std::uint8_t c) { return (std::uint32_t(c) * a + 127) / 255; };
     return (std::uint32_t(a) << 24) | (mul(r) << 16) | (mul(g) << 8) | mul(b);
@@ -130,7 +126,7 @@ std::vector<std::uint32_t> DecodeDibImage(const IconImage& e) {
     const auto w = std::uint64_t(h.width);
     const auto rows = std::uint64_t(h.height);
     const std::uint64_t colorStride = h.Stride();
-    const std::uint64_t maskStride = (w + 31) / 32 * 4;
+    const std::uint64_t maskStride = DibRowBytes(w, 1);
     const std::uint64_t colorAt = h.tableAt + tableEntries * 4;
     const std::uint64_t maskAt = colorAt + colorStride * rows;
     const std::uint64_t end = maskAt + maskStride * rows;
@@ -324,8 +320,10 @@ void TIcon::LoadFromBytes(FileBytes&& bytes) {
     width_ = chosen.width;
     height_ = chosen.height;
     pixels_ = std::move(pixels);
-    data_ = std::move(bytes);
+    KeepFile(std::move(bytes));
 }
+
+void TIcon::RefuseLargeFile() const { Invalid(); }
 
 void TIcon::Paint(const TRect& area, ArgbTarget target) const {
     const TRect r = area.Intersect(TRect{0, 0, width_, height_});
@@ -335,5 +333,3 @@ void TIcon::Paint(const TRect& area, ArgbTarget target) const {
         std::copy(src, src + r.Width(), out);
     }
 }
-
-void TIcon::SaveToSink(ByteSink& sink) const { sink.Write(data_.data(), data_.size()); }

@@ -8,9 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture/Exceptions.h"
-#include "picture/Graphic.h"
-#include "picture/PictureFiles.h"
+#include "picture/FileGraphic.h"
 
 // An icon file (.ico): shown only, saved as the bytes it was loaded from.
 //
@@ -18,7 +16,7 @@
 // largest of them, and of equally large ones the one with the most bits per
 // pixel (the first in the file when that still ties). That image is decoded
 // when the file is loaded, so a damaged one is refused at once.
-class TIcon : public TGraphic {
+class TIcon : public TFileGraphic {
 public:
     // The longest side an image in an icon file may claim. Icons for screens
     // stop at 256; 1024 leaves room for the large ones some systems use, and
@@ -43,16 +41,11 @@ public:
     int Height() const override { return height_; }
     // Transparent parts come out with alpha 0, so whatever lies behind shows.
     void Paint(const TRect& area, ArgbTarget target) const override;
-    // Writes exactly the bytes the icon was loaded from.
-    void SaveToSink(ByteSink& sink) const override;
-
-protected:
-    FileSizeLimit WholeFileLimit() const override {
-        return {kMaxFileBytes, std::make_exception_ptr(EInvalidGraphic(messages::kIconInvalid))};
-    }
 
 private:
-    FileBytes data_;
+    std::uint64_t MaxFileBytes() const override { return kMaxFileBytes; }
+    [[noreturn]] void RefuseLargeFile() const override;
+
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint32_t> pixels_;  // premultiplied 0xAARRGGBB, top row first

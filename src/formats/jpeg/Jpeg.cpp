@@ -180,9 +180,7 @@ private:
 TJPEGImage::TJPEGImage() = default;
 TJPEGImage::~TJPEGImage() = default;
 
-FileSizeLimit TJPEGImage::WholeFileLimit() const {
-    return {kMaxFileBytes, std::make_exception_ptr(EJPEG(messages::JpegError(JERR_IMAGE_TOO_BIG)))};
-}
+void TJPEGImage::RefuseLargeFile() const { throw EJPEG(messages::JpegError(JERR_IMAGE_TOO_BIG)); }
 
 void TJPEGImage::LoadFromBytes(FileBytes&& bytes) {
     int width = 0, height = 0;
@@ -194,7 +192,7 @@ void TJPEGImage::LoadFromBytes(FileBytes&& bytes) {
         height = int(d.Info().image_height);
         grayscale = KindOf(d.Info()) == JpegKind::Gray;
     }
-    data_ = std::move(bytes);
+    KeepFile(std::move(bytes));
     width_ = width;
     height_ = height;
     grayscale_ = grayscale;
@@ -204,9 +202,9 @@ void TJPEGImage::LoadFromBytes(FileBytes&& bytes) {
 }
 
 void TJPEGImage::Decode(TBitmap& out) const {
-    if (data_.empty()) return;
+    if (File().empty()) return;
     Decompressor d;
-    d.Check(OpenSession(d.Session(), data_.data(), data_.size()));
+    d.Check(OpenSession(d.Session(), File().data(), File().size()));
     const JpegKind kind = KindOf(d.Info());
     d.Check(StartDecode(d.Session(), kind));
 
@@ -256,8 +254,6 @@ void TJPEGImage::Paint(const TRect& area, ArgbTarget target) const {
     for (int y = 0; y < area.Height(); ++y)
         for (int x = 0; x < area.Width(); ++x) target.pixels[std::ptrdiff_t(y) * target.stride + x] = 0;
 }
-
-void TJPEGImage::SaveToSink(ByteSink& sink) const { sink.Write(data_.data(), data_.size()); }
 
 bool IsJpegFile(const std::string& fileName) {
     const auto dot = fileName.find_last_of("./");

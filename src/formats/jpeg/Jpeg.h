@@ -8,8 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "picture/PictureFiles.h"
-#include "picture/Graphic.h"
+#include "picture/FileGraphic.h"
 
 // A JPEG file held whole in memory. Loading reads only its header; the pixels
 // are decoded when the image is shown or assigned to a bitmap.
@@ -17,7 +16,7 @@
 // Every failure of libjpeg is reported as EJPEG with the message
 // "JPEG error #<code>", the code being libjpeg's message code (jerror.h);
 // libjpeg's warnings (damaged or truncated data it can get over) are ignored.
-class TJPEGImage : public TGraphic {
+class TJPEGImage : public TFileGraphic {
 public:
     // Limits that keep a hostile file from taking the machine. Each is
     // reported as an ordinary libjpeg error:
@@ -35,8 +34,8 @@ public:
     //   JERR_IMAGE_TOO_BIG, the refusal of a picture too large to show. The
     //   largest picture we decode has kMaxPixels pixels of at most four
     //   samples (CMYK); an encoder at its highest quality writes even noise
-    //   in less than those raw samples (0.97 of them for 4:4:4 colour noise at
-    //   quality 100), so a larger file is no picture we could show. Held in
+    //   in fewer bytes than those raw samples, so a larger file is no
+    //   picture we could show. Held in
     //   memory beside the decoded bitmap and libjpeg's buffers, it also keeps
     //   all three under 2.5 GB.
     static constexpr std::uint64_t kMaxFileBytes = kMaxPixels * 4;
@@ -60,17 +59,14 @@ public:
     // Decodes once, on the first paint, and keeps the pixels for later ones.
     // A picture that cannot be decoded paints nothing (transparent).
     void Paint(const TRect& area, ArgbTarget target) const override;
-    // Writes the bytes it was loaded from, unchanged.
-    void SaveToSink(ByteSink& sink) const override;
-
-protected:
-    FileSizeLimit WholeFileLimit() const override;
 
 private:
+    std::uint64_t MaxFileBytes() const override { return kMaxFileBytes; }
+    [[noreturn]] void RefuseLargeFile() const override;
+
     // Decodes the whole picture into `out`, a bitmap nobody else holds.
     void Decode(TBitmap& out) const;
 
-    FileBytes data_;
     int width_ = 0;
     int height_ = 0;
     bool grayscale_ = false;

@@ -26,17 +26,17 @@ inline constexpr int kMaxScans = 500;
 //   padding blocks included) is refused: JERR_BAD_SCAN_SCRIPT. A scan
 //   costs, for each block it covers, one unit per coefficient of its band
 //   (all 64 in a sequential scan) plus kBlockVisitWork for visiting the
-//   block at all: in libjpeg-turbo 2.1 walking a block through a scan
-//   takes about as long as refining 16 of its coefficients. The count of
-//   scans alone does not bound the work: each scan may cover the whole
-//   picture, and a refinement scan walks 63 coefficients of every block
-//   even when its data says nothing.
+//   block at all, which libjpeg does even for a block the scan changes
+//   nothing in. The count of scans alone does not bound the work: each
+//   scan may cover the whole picture, and a refinement scan walks 63
+//   coefficients of every block even when its data says nothing.
 //   libjpeg's standard progression (cjpeg and jpegtran -progressive)
 //   costs 287 units a block in a gray file and 255 in a 4:2:0 colour one;
 //   sending every coefficient in four bit planes, as mozjpeg does at
-//   most, costs 366. 640 leaves room for more while stopping a file whose
-//   refinement scans repeat the same bit at its seventh: such a file at
-//   180 million pixels took minutes.
+//   most, costs 366 (JpegScanWork.EncoderScriptsCostWhatTheLimitAssumes).
+//   640 leaves room for more while stopping a file whose refinement scans
+//   repeat the same bit at its seventh
+//   (JpegScanWork.ScansThatRepeatWorkAreRefused).
 inline constexpr std::uint64_t kScanWorkPerBlock = 640;
 inline constexpr std::uint64_t kBlockVisitWork = 16;
 // - an arithmetic-coded coefficient costs kArithCoefWork units in a first
@@ -47,10 +47,10 @@ inline constexpr std::uint64_t kBlockVisitWork = 16;
 //   (TJPEGImage::kMaxFileBytes); the adaptive arithmetic coder may spend a
 //   fraction of a byte on the up to 33 binary decisions of one coefficient,
 //   so it is charged for its coefficients instead, at their worst: every
-//   coefficient at the largest magnitude. In libjpeg-turbo 2.1 such a
-//   coefficient takes about as long as refining 320 coefficients of a
-//   Huffman file, and one of an arithmetic refinement scan (at most three
-//   decisions) as long as refining 32.
+//   coefficient at the largest magnitude. The two prices are such a
+//   coefficient's decoding time over a Huffman refinement's (a first scan
+//   takes up to 33 decisions, a refinement at most three); the hostile
+//   arithmetic files (scripts/hostile.sh) check them.
 inline constexpr std::uint64_t kArithCoefWork = 320;
 inline constexpr std::uint64_t kArithRefineWork = 32;
 // - no decoding may ask for more than kMaxScanWork in all, whatever its
@@ -61,9 +61,9 @@ inline constexpr std::uint64_t kArithRefineWork = 32;
 //   picture of 27 million pixels, a 4:2:0 colour one of 18 million), whose
 //   worst then takes about as long as the largest Huffman picture's.
 inline constexpr std::uint64_t kMaxScanWork = std::uint64_t(1) << 33;
-// - up to this much work (a few milliseconds of decoding) is always
-//   allowed, so the rule above never refuses a small picture;
-//   kMaxScans bounds those.
+// - up to this much work, what a sequential gray picture of about 3
+//   million pixels costs, is always allowed, so the rule above never
+//   refuses a small picture; kMaxScans bounds those.
 inline constexpr std::uint64_t kMinScanWork = std::uint64_t(1) << 22;
 
 }  // namespace jpeglimits

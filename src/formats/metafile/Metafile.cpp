@@ -14,21 +14,19 @@ void TMetafile::LoadFromBytes(FileBytes&& bytes) {
     // The content decides, not the file's extension: a .wmf name holding an
     // enhanced metafile still opens.
     const metafile::CheckedMetafile layout = metafile::CheckMetafile(bytes.span());
-    data_ = std::move(bytes);
+    KeepFile(std::move(bytes));
     layout_ = layout;
     width_ = layout.width;
     height_ = layout.height;
     rendered_.reset();
 }
 
-FileSizeLimit TMetafile::WholeFileLimit() const {
-    return {kMaxFileBytes, std::make_exception_ptr(EInvalidGraphic(messages::kMetafileInvalid))};
-}
+void TMetafile::RefuseLargeFile() const { throw EInvalidGraphic(messages::kMetafileInvalid); }
 
 void TMetafile::Paint(const TRect& area, ArgbTarget target) const {
     const TRect part = area.Intersect(TRect{0, 0, width_, height_});
     if (part.IsEmpty()) return;
-    if (!rendered_) rendered_ = std::make_unique<QImage>(metafile::Render(data_.span(), layout_, width_, height_));
+    if (!rendered_) rendered_ = std::make_unique<QImage>(metafile::Render(File(), layout_, width_, height_));
     const std::size_t bytes = std::size_t(part.Width()) * sizeof(std::uint32_t);
     for (int y = part.Top; y < part.Bottom; ++y) {
         std::uint32_t* out = target.pixels + std::ptrdiff_t(y - area.Top) * target.stride + (part.Left - area.Left);
@@ -38,5 +36,3 @@ void TMetafile::Paint(const TRect& area, ArgbTarget target) const {
             std::memcpy(out, reinterpret_cast<const std::uint32_t*>(rendered_->constScanLine(y)) + part.Left, bytes);
     }
 }
-
-void TMetafile::SaveToSink(ByteSink& sink) const { sink.Write(data_.data(), data_.size()); }

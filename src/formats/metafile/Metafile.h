@@ -7,8 +7,7 @@
 
 #include <memory>
 
-#include "picture/PictureFiles.h"
-#include "picture/Graphic.h"
+#include "picture/FileGraphic.h"
 #include "formats/metafile/MetafileFormat.h"
 
 class QImage;
@@ -17,7 +16,7 @@ class QImage;
 // the bytes it was loaded from. Its size is the header's frame (or bounding
 // box) at 96 pixels per inch; the records are played once, at the first
 // Paint, into a cached image.
-class TMetafile : public TGraphic {
+class TMetafile : public TFileGraphic {
 public:
     // The largest metafile read; a larger one is refused from its size as
     // "Metafile is not valid", before it is read. Playing stops after a
@@ -34,13 +33,11 @@ public:
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     void Paint(const TRect& area, ArgbTarget target) const override;
-    void SaveToSink(ByteSink& sink) const override;
-
-protected:
-    FileSizeLimit WholeFileLimit() const override;
 
 private:
-    FileBytes data_;
+    std::uint64_t MaxFileBytes() const override { return kMaxFileBytes; }
+    [[noreturn]] void RefuseLargeFile() const override;
+
     metafile::CheckedMetafile layout_;
     int width_ = 0;
     int height_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "picture/PictureFiles.h"
+#include <string>
+
 #include "picture/Graphic.h"
 
 // A graphic that is not a bitmap, standing in for a JPEG image, an icon or a
@@ -10,9 +11,9 @@ public:
     FakeGraphic(int w, int h) : w_(w), h_(h) {}
     int Width() const override { return w_; }
     int Height() const override { return h_; }
-    void LoadFromBytes(FileBytes&&) override {}
-    void Paint(const TRect&, ArgbTarget) const override {}
-    void SaveToSink(ByteSink& sink) const override { sink.Write("fake", 4); }
+    void LoadFromFile(const std::string& name) override;
+    void Paint(const TRect& area, ArgbTarget target) const override;
+    void SaveToSink(ByteSink& sink) const override;
 
 private:
     int w_, h_;

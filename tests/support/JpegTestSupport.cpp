@@ -1,41 +1,14 @@
-#pragma once
-
-// Helpers for the JPEG tests: reading the reference decodes (djpeg's PPM and
-// its 8-bit BMP, read here directly so that these tests do not depend on the
-// program's own BMP reader), and making small JPEG files in memory with
-// libjpeg, then bending their headers into hostile ones.
-
-#include <gtest/gtest.h>
+#include "support/JpegTestSupport.h"
 
 #include <cctype>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
-#include <string>
-#include <vector>
-
-#include <jpeglib.h>
-
-#include "support/Files.h"
-#include "support/LittleEndian.h"
-#include "support/TestData.h"
 
 namespace jpegtest {
 
-using Bytes = std::vector<std::uint8_t>;
+std::string DataPath(const std::string& name) { return TestDataPath("jpeg/" + name); }
 
-inline std::string DataPath(const std::string& name) { return TestDataPath("jpeg/" + name); }
-
-// A binary PPM (P6, maxval 255) as djpeg writes it.
-struct Ppm {
-    int width = 0;
-    int height = 0;
-    Bytes rgb;  // rows top first, 3 bytes a pixel
-};
-
-inline Ppm ReadPpm(const std::string& path) {
+Ppm ReadPpm(const std::string& path) {
     const Bytes file = ReadFileBytes(path);
     std::size_t pos = 0;
     auto skipSpace = [&] {
@@ -60,17 +33,7 @@ inline Ppm ReadPpm(const std::string& path) {
     return ppm;
 }
 
-// An uncompressed 8-bit BMP with a 40-byte header, as djpeg -bmp writes a
-// quantised picture.
-struct IndexedBmp {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> paletteGray;  // red of each entry (the entries are gray)
-    std::vector<std::uint32_t> paletteRgb;  // 0xRRGGBB of each entry
-    Bytes indices;                          // rows top first, one byte a pixel
-};
-
-inline IndexedBmp ReadIndexedBmp(const std::string& path) {
+IndexedBmp ReadIndexedBmp(const std::string& path) {
     const Bytes f = ReadFileBytes(path);
     if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') throw std::runtime_error("not a BMP file: " + path);
     const std::uint32_t pixelOffset = Get32(f, 10);
@@ -99,15 +62,8 @@ inline IndexedBmp ReadIndexedBmp(const std::string& path) {
     return bmp;
 }
 
-// Encodes a small picture with libjpeg: `components` 1 (gray), 3 (RGB in,
-// YCbCr in the file) or 4 (CMYK). The samples form a simple gradient.
-// Progressive files follow libjpeg's standard scan script unless `script`
-// gives another; `sampling` is the first component's factors (0x22 is 4:2:0,
-// 0x11 4:4:4), libjpeg's default when 0. `arithmetic` codes the data with
-// the arithmetic coder instead of Huffman tables.
-inline Bytes EncodeJpeg(int width, int height, int components, bool progressive,
-                        const std::vector<jpeg_scan_info>* script = nullptr, int sampling = 0,
-                        bool arithmetic = false) {
+Bytes EncodeJpeg(int width, int height, int components, bool progressive, const std::vector<jpeg_scan_info>* script,
+                 int sampling, bool arithmetic) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -145,9 +101,7 @@ inline Bytes EncodeJpeg(int width, int height, int components, bool progressive,
     return bytes;
 }
 
-// Offsets of every marker `code` (the byte after 0xFF) outside entropy-coded
-// data, found by walking the segments.
-inline std::vector<std::size_t> FindMarkers(const Bytes& j, std::uint8_t code) {
+std::vector<std::size_t> FindMarkers(const Bytes& j, std::uint8_t code) {
     std::vector<std::size_t> found;
     std::size_t pos = 2;  // after SOI
     while (pos + 4 <= j.size()) {
@@ -168,11 +122,10 @@ inline std::vector<std::size_t> FindMarkers(const Bytes& j, std::uint8_t code) {
     return found;
 }
 
-// Puts a width and height into the frame header (SOF0, SOF1 or SOF2, or
-// SOF9 or SOF10 of an arithmetic-coded file).
-inline void SetFrameSize(Bytes& j, std::uint16_t width, std::uint16_t height) {
-    for (const int sof : {0xC0, 0xC1, 0xC2, 0xC9, 0xCA}) {
-        const auto at = FindMarkers(j, std::uint8_t(sof));
+void SetFrameSize(Bytes& j, std::uint16_t width, std::uint16_t height) {
+    for (const std::uint8_t sof :
+         {std::uint8_t(0xC0), std::uint8_t(0xC1), std::uint8_t(0xC2), std::uint8_t(0xC9), std::uint8_t(0xCA)}) {
+        const auto at = FindMarkers(j, sof);
         if (at.empty()) continue;
         // FF Cn, length (2), precision (1), height (2), width (2)
         j[at[0] + 5] = std::uint8_t(height >> 8);
@@ -184,8 +137,7 @@ inline void SetFrameSize(Bytes& j, std::uint16_t width, std::uint16_t height) {
     throw std::runtime_error("no frame header");
 }
 
-// Repeats the last scan (its header and data) `copies` more times before EOI.
-inline Bytes WithExtraScans(const Bytes& j, int copies) {
+Bytes WithExtraScans(const Bytes& j, int copies) {
     const auto scans = FindMarkers(j, 0xDA);
     if (scans.empty() || j.size() < 2 || j[j.size() - 2] != 0xFF || j[j.size() - 1] != 0xD9)
         throw std::runtime_error("not a complete JPEG");
