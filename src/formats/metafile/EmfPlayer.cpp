@@ -176,50 +176,50 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
             return c.PolyDraw(p, r.subspan(28 + std::size_t(count) * (wide ? 8 : 4), count));
         }
         case kSetWindowExtEx:
-            if (size >= 16) c.SetWindowExt(Point(r, 8));
+            if (size >= 16) c.Dc().SetWindowExt(Point(r, 8));
             return;
         case kSetWindowOrgEx:
-            if (size >= 16) c.SetWindowOrg(Point(r, 8));
+            if (size >= 16) c.Dc().SetWindowOrg(Point(r, 8));
             return;
         case kSetViewportExtEx:
-            if (size >= 16) c.SetViewportExt(Point(r, 8));
+            if (size >= 16) c.Dc().SetViewportExt(Point(r, 8));
             return;
         case kSetViewportOrgEx:
-            if (size >= 16) c.SetViewportOrg(Point(r, 8));
+            if (size >= 16) c.Dc().SetViewportOrg(Point(r, 8));
             return;
         case kScaleViewportExtEx:
         case kScaleWindowExtEx: {
             if (size < 24) return;
             const double xNum = I32(r, 8), xDen = I32(r, 12), yNum = I32(r, 16), yDen = I32(r, 20);
-            if (type == kScaleWindowExtEx) return c.ScaleWindowExt(xNum, xDen, yNum, yDen);
-            return c.ScaleViewportExt(xNum, xDen, yNum, yDen);
+            if (type == kScaleWindowExtEx) return c.Dc().ScaleWindowExt(xNum, xDen, yNum, yDen);
+            return c.Dc().ScaleViewportExt(xNum, xDen, yNum, yDen);
         }
         case kSetPixelV:
             if (size >= 20) c.SetPixel(Point(r, 8), ColorRef(U32(r, 16)));
             return;
         case kSetMapMode:
-            if (size >= 12) c.SetMapMode(I32(r, 8));
+            if (size >= 12) c.Dc().SetMapMode(I32(r, 8));
             return;
         case kSetBkMode:
-            if (size >= 12) c.SetBkMode(I32(r, 8));
+            if (size >= 12) c.Dc().SetBkMode(I32(r, 8));
             return;
         case kSetPolyFillMode:
-            if (size >= 12) c.SetPolyFillMode(I32(r, 8));
+            if (size >= 12) c.Dc().SetPolyFillMode(I32(r, 8));
             return;
         case kSetRop2:
-            if (size >= 12) c.SetRop2(I32(r, 8));
+            if (size >= 12) c.Dc().SetRop2(I32(r, 8));
             return;
         case kSetStretchBltMode:
-            if (size >= 12) c.SetStretchMode(I32(r, 8));
+            if (size >= 12) c.Dc().SetStretchMode(I32(r, 8));
             return;
         case kSetTextAlign:
-            if (size >= 12) c.SetTextAlign(U32(r, 8));
+            if (size >= 12) c.Dc().SetTextAlign(U32(r, 8));
             return;
         case kSetTextColor:
-            if (size >= 12) c.SetTextColor(ColorRef(U32(r, 8)));
+            if (size >= 12) c.Dc().SetTextColor(ColorRef(U32(r, 8)));
             return;
         case kSetBkColor:
-            if (size >= 12) c.SetBkColor(ColorRef(U32(r, 8)));
+            if (size >= 12) c.Dc().SetBkColor(ColorRef(U32(r, 8)));
             return;
         case kOffsetClipRgn:
             if (size >= 16) c.OffsetClip(Point(r, 8));
@@ -236,23 +236,23 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
         case kIntersectClipRect:
             if (size >= 24) c.IntersectClipRect(Box(r, 8));
             return;
-        case kSaveDC: return c.SaveDC();
+        case kSaveDC: return c.Dc().SaveDC();
         case kRestoreDC:
-            if (size >= 12) c.RestoreDC(I32(r, 8));
+            if (size >= 12) c.Dc().RestoreDC(I32(r, 8));
             return;
         case kSetWorldTransform:
-            if (size >= 32) c.SetWorldTransform(XForm(r, 8));
+            if (size >= 32) c.Dc().SetWorldTransform(XForm(r, 8));
             return;
         case kModifyWorldTransform:
-            if (size >= 36) c.ModifyWorldTransform(XForm(r, 8), U32(r, 32));
+            if (size >= 36) c.Dc().ModifyWorldTransform(XForm(r, 8), U32(r, 32));
             return;
         case kSelectObject: {
             if (size < 12) return;
             const std::uint32_t ih = U32(r, 8);
-            return (ih & stock::kHighBit) ? c.SelectStock(ih) : c.Select(ih);
+            return (ih & stock::kHighBit) ? c.Dc().SelectStock(ih) : c.Select(ih);
         }
         case kDeleteObject:
-            if (size >= 12) c.Delete(U32(r, 8));
+            if (size >= 12) c.Objects().Delete(U32(r, 8));
             return;
         case kCreatePen: {
             if (size < 28) return;
@@ -260,7 +260,7 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
             pen.style = U32(r, 12);
             pen.width = I32(r, 16);
             pen.color = ColorRef(U32(r, 24));
-            return c.Store(U32(r, 8), pen);
+            return c.Objects().Store(U32(r, 8), pen);
         }
         case kExtCreatePen: {
             if (size < 52) return;
@@ -273,7 +273,7 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
             const std::uint32_t entries = U32(r, 48);
             if ((pen.style & penstyle::kKindMask) == penstyle::kUserStyle && entries <= 16 && Fits(r, 52, entries, 4))
                 for (std::uint32_t i = 0; i < entries; ++i) pen.dashes.push_back(U32(r, 52 + 4 * std::size_t(i)));
-            return c.Store(U32(r, 8), pen);
+            return c.Objects().Store(U32(r, 8), pen);
         }
         case kCreateBrushIndirect: {
             if (size < 24) return;
@@ -284,7 +284,7 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
                                                          : Brush::Kind::Solid;
             brush.color = ColorRef(U32(r, 16));
             brush.hatch = int(U32(r, 20) & 0xFF);
-            return c.Store(U32(r, 8), brush);
+            return c.Objects().Store(U32(r, 8), brush);
         }
         case kCreateMonoBrush:
         case kCreateDibPatternBrushPt: {
@@ -295,10 +295,10 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
             return c.StorePatternBrush(U32(r, 8), brush, Bitmap(r, 16));
         }
         case kCreatePalette:
-            if (size >= 12) c.Store(U32(r, 8), Placeholder{});
+            if (size >= 12) c.Objects().Store(U32(r, 8), Placeholder{});
             return;
         case kExtCreateFontIndirectW:
-            if (size >= 12 + 28) c.Store(U32(r, 8), ReadFont(r, 12));
+            if (size >= 12 + 28) c.Objects().Store(U32(r, 8), ReadFont(r, 12));
             return;
         case kAngleArc:
             if (size >= 28) c.AngleArc(Point(r, 8), U32(r, 16), Float(r, 20), Float(r, 24));
@@ -324,10 +324,10 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
             return c.Arc(Box(r, 8), Point(r, 24), Point(r, 32), kind);
         }
         case kSetArcDirection:
-            if (size >= 12) c.SetArcDirection(I32(r, 8));
+            if (size >= 12) c.Dc().SetArcDirection(I32(r, 8));
             return;
         case kSetMiterLimit:
-            if (size >= 12) c.SetMiterLimit(U32(r, 8));
+            if (size >= 12) c.Dc().SetMiterLimit(U32(r, 8));
             return;
         case kBeginPath: return c.BeginPath();
         case kEndPath: return c.EndPath();
@@ -348,7 +348,7 @@ void PlayEmfRecord(Canvas& c, std::uint32_t type, Bytes r) {
             Region region;
             region.rects = RegionRects(Part(r, std::uint32_t(dataAt), U32(r, 24)));
             if (type == kPaintRgn) return c.FillRegion(region, nullptr);
-            const Object* o = c.At(U32(r, 28));
+            const Object* o = c.Objects().At(U32(r, 28));
             const Brush* brush = o ? std::get_if<Brush>(o) : nullptr;
             if (!brush) return;
             if (type == kFillRgn) return c.FillRegion(region, brush);

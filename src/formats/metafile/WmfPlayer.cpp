@@ -76,58 +76,58 @@ void PlayWmfRecord(Canvas& c, std::uint16_t function, Bytes r) {
     const std::size_t size = r.size();  // whole record, parameters from byte 6
     const std::size_t words = (size - 6) / 2;
     switch (function) {
-        case kSaveDC: return c.SaveDC();
+        case kSaveDC: return c.Dc().SaveDC();
         case kRestoreDC:
-            if (words >= 1) c.RestoreDC(I16(r, 6));
+            if (words >= 1) c.Dc().RestoreDC(I16(r, 6));
             return;
         case kSetBkMode:
-            if (words >= 1) c.SetBkMode(U16(r, 6));
+            if (words >= 1) c.Dc().SetBkMode(U16(r, 6));
             return;
         case kSetMapMode:
-            if (words >= 1) c.SetMapMode(U16(r, 6));
+            if (words >= 1) c.Dc().SetMapMode(U16(r, 6));
             return;
         case kSetRop2:
-            if (words >= 1) c.SetRop2(U16(r, 6));
+            if (words >= 1) c.Dc().SetRop2(U16(r, 6));
             return;
         case kSetPolyFillMode:
-            if (words >= 1) c.SetPolyFillMode(U16(r, 6));
+            if (words >= 1) c.Dc().SetPolyFillMode(U16(r, 6));
             return;
         case kSetStretchBltMode:
-            if (words >= 1) c.SetStretchMode(U16(r, 6));
+            if (words >= 1) c.Dc().SetStretchMode(U16(r, 6));
             return;
         case kSetTextAlign:
-            if (words >= 1) c.SetTextAlign(U16(r, 6));
+            if (words >= 1) c.Dc().SetTextAlign(U16(r, 6));
             return;
         case kSetBkColor:
-            if (words >= 2) c.SetBkColor(ColorRef(U32(r, 6)));
+            if (words >= 2) c.Dc().SetBkColor(ColorRef(U32(r, 6)));
             return;
         case kSetTextColor:
-            if (words >= 2) c.SetTextColor(ColorRef(U32(r, 6)));
+            if (words >= 2) c.Dc().SetTextColor(ColorRef(U32(r, 6)));
             return;
         case kSetWindowOrg:
-            if (words >= 2) c.SetWindowOrg(YX(r, 6));
+            if (words >= 2) c.Dc().SetWindowOrg(YX(r, 6));
             return;
         case kSetWindowExt:
-            if (words >= 2) c.SetWindowExt(YX(r, 6));
+            if (words >= 2) c.Dc().SetWindowExt(YX(r, 6));
             return;
         case kSetViewportOrg:
-            if (words >= 2) c.SetViewportOrg(YX(r, 6));
+            if (words >= 2) c.Dc().SetViewportOrg(YX(r, 6));
             return;
         case kSetViewportExt:
-            if (words >= 2) c.SetViewportExt(YX(r, 6));
+            if (words >= 2) c.Dc().SetViewportExt(YX(r, 6));
             return;
         case kOffsetWindowOrg:
-            if (words >= 2) c.OffsetWindowOrg(YX(r, 6));
+            if (words >= 2) c.Dc().OffsetWindowOrg(YX(r, 6));
             return;
         case kOffsetViewportOrg:
-            if (words >= 2) c.OffsetViewportOrg(YX(r, 6));
+            if (words >= 2) c.Dc().OffsetViewportOrg(YX(r, 6));
             return;
         case kScaleWindowExt:
         case kScaleViewportExt: {
             if (words < 4) return;
             const double yDen = I16(r, 6), yNum = I16(r, 8), xDen = I16(r, 10), xNum = I16(r, 12);
-            if (function == kScaleWindowExt) return c.ScaleWindowExt(xNum, xDen, yNum, yDen);
-            return c.ScaleViewportExt(xNum, xDen, yNum, yDen);
+            if (function == kScaleWindowExt) return c.Dc().ScaleWindowExt(xNum, xDen, yNum, yDen);
+            return c.Dc().ScaleViewportExt(xNum, xDen, yNum, yDen);
         }
         case kLineTo:
             if (words >= 2) c.LineTo(YX(r, 6));
@@ -148,11 +148,11 @@ void PlayWmfRecord(Canvas& c, std::uint16_t function, Bytes r) {
             if (words >= 1) c.Select(U16(r, 6));
             return;
         case kDeleteObject:
-            if (words >= 1) c.Delete(U16(r, 6));
+            if (words >= 1) c.Objects().Delete(U16(r, 6));
             return;
         case kSelectClipRegion: {
             if (words < 1) return;
-            const Object* o = c.At(U16(r, 6));
+            const Object* o = c.Objects().At(U16(r, 6));
             const Region* region = o ? std::get_if<Region>(o) : nullptr;
             return c.SelectClipRegion(region);
         }
@@ -162,7 +162,7 @@ void PlayWmfRecord(Canvas& c, std::uint16_t function, Bytes r) {
             pen.style = U16(r, 6);
             pen.width = I16(r, 8);
             pen.color = ColorRef(U32(r, 12));
-            return c.StoreInLowestFreeSlot(pen);
+            return c.Objects().StoreInLowestFreeSlot(pen);
         }
         case kCreateBrushIndirect: {
             if (words < 4) return;
@@ -173,13 +173,13 @@ void PlayWmfRecord(Canvas& c, std::uint16_t function, Bytes r) {
                                                          : Brush::Kind::Solid;
             brush.color = ColorRef(U32(r, 8));
             brush.hatch = U16(r, 12);
-            return c.StoreInLowestFreeSlot(brush);
+            return c.Objects().StoreInLowestFreeSlot(brush);
         }
         case kDibCreatePatternBrush: {
             Brush brush;
             brush.kind = Brush::Kind::Pattern;
             brush.color = Qt::black;
-            if (words < 2) return c.StoreInLowestFreeSlot(brush);
+            if (words < 2) return c.Objects().StoreInLowestFreeSlot(brush);
             // A BS_PATTERN brush ignores the colour usage word.
             const std::uint32_t usage = U16(r, 6) == brushstyle::kPattern ? kDibRgbColors : U16(r, 8);
             return c.StorePatternBrush(std::nullopt, brush, PackedBitmap(r, 10, usage));
@@ -187,11 +187,11 @@ void PlayWmfRecord(Canvas& c, std::uint16_t function, Bytes r) {
         case kCreatePatternBrush: {  // an old device-dependent bitmap: shown as a gray brush
             Brush brush;
             brush.color = QColor(0x80, 0x80, 0x80);
-            return c.StoreInLowestFreeSlot(brush);
+            return c.Objects().StoreInLowestFreeSlot(brush);
         }
-        case kCreateFontIndirect: return c.StoreInLowestFreeSlot(ReadFont(r));
-        case kCreatePalette: return c.StoreInLowestFreeSlot(Placeholder{});
-        case kCreateRegion: return c.StoreInLowestFreeSlot(ReadRegion(r));
+        case kCreateFontIndirect: return c.Objects().StoreInLowestFreeSlot(ReadFont(r));
+        case kCreatePalette: return c.Objects().StoreInLowestFreeSlot(Placeholder{});
+        case kCreateRegion: return c.Objects().StoreInLowestFreeSlot(ReadRegion(r));
         case kPolygon:
         case kPolyline: {
             if (words < 1) return;
@@ -303,12 +303,12 @@ void PlayWmfRecord(Canvas& c, std::uint16_t function, Bytes r) {
         case kFrameRegion:
         case kPaintRegion: {
             if (words < 1) return;
-            const Object* o = c.At(U16(r, 6));
+            const Object* o = c.Objects().At(U16(r, 6));
             const Region* region = o ? std::get_if<Region>(o) : nullptr;
             if (!region) return;
             if (function == kPaintRegion) return c.FillRegion(*region, nullptr);
             if (words < 2) return;
-            const Object* b = c.At(U16(r, 8));
+            const Object* b = c.Objects().At(U16(r, 8));
             const Brush* brush = b ? std::get_if<Brush>(b) : nullptr;
             if (!brush) return;
             if (function == kFillRegion) return c.FillRegion(*region, brush);
@@ -324,13 +324,13 @@ void PlayWmfRecord(Canvas& c, std::uint16_t function, Bytes r) {
 void PlayPlaceable(Canvas& canvas, Bytes bytes, const CheckedMetafile& layout) {
     // The picture's logical space starts out as the bounding box; the
     // metafile's own window records then map theirs onto it.
-    canvas.SetMapMode(mapmode::kAnisotropic);
+    canvas.Dc().SetMapMode(mapmode::kAnisotropic);
     const QPointF org(layout.frameLeft, layout.frameTop);
     const QPointF ext(layout.frameRight - layout.frameLeft, layout.frameBottom - layout.frameTop);
-    canvas.SetWindowOrg(org);
-    canvas.SetWindowExt(ext);
-    canvas.SetViewportOrg(org);
-    canvas.SetViewportExt(ext);
+    canvas.Dc().SetWindowOrg(org);
+    canvas.Dc().SetWindowExt(ext);
+    canvas.Dc().SetViewportOrg(org);
+    canvas.Dc().SetViewportExt(ext);
 
     std::size_t pos = layout.recordsBegin;
     const std::size_t end = std::min(layout.recordsEnd, bytes.size());
