@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
-#include <QChar>
 #include <QColor>
 #include <QString>
 
@@ -30,9 +30,8 @@ inline Brush::Kind BrushKindOf(std::uint32_t style) {
 // `count` 8-bit characters, each taken as the Latin-1 character of its
 // value; the caller has checked that they are there.
 inline QString ReadNarrowText(ByteReader& in, std::uint64_t count) {
-    QString s;
-    for (std::uint64_t i = 0; i < count; ++i) s.append(QChar(in.ReadU8()));
-    return s;
+    const std::span<const std::uint8_t> chars = in.ReadSpan(count);
+    return QString::fromLatin1(reinterpret_cast<const char*>(chars.data()), qsizetype(chars.size()));
 }
 
 }  // namespace metafile

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -65,7 +66,11 @@ private:
         std::uint32_t minSize;
         RecordHandler play;  // null: skipped on purpose
     };
-    std::vector<Entry> entries_;  // by type
+    // By the low byte of the type, which tells the records of either format
+    // apart but for the stray few: the entries of low byte b are
+    // [buckets_[b], buckets_[b + 1]).
+    std::vector<Entry> entries_;
+    std::array<std::uint32_t, 257> buckets_{};
     std::size_t headerSize_;
 };
 
