@@ -27,7 +27,7 @@ void RecordTable::Play(Canvas& canvas, std::uint32_t type, std::span<const std::
         const Entry& e = entries_[i];
         if (e.type != type) continue;
         if (!e.play || record.size() < e.minSize) return;
-        RecordReader in(record, type);
+        RecordReader in(record);
         in.Seek(headerSize_);
         return e.play(canvas, in);
     }

@@ -16,16 +16,9 @@ namespace metafile {
 
 class Canvas;
 
-// A cursor over one whole record, so that offsets the record carries count
-// from its start, which also knows the record's type.
-class RecordReader : public ByteReader {
-public:
-    RecordReader(std::span<const std::uint8_t> record, std::uint32_t type) : ByteReader(record), type_(type) {}
-    std::uint32_t Type() const { return type_; }
-
-private:
-    std::uint32_t type_;
-};
+// A cursor over one whole record, header included, so that offsets the
+// record carries count from its start.
+using RecordReader = ByteReader;
 
 // Plays one record: reads its fields in order from the cursor, which stands
 // on the first field after the record's own header, and calls the canvas.
