@@ -57,6 +57,8 @@ public:
     }
     std::int16_t I16(std::uint64_t at) { return std::bit_cast<std::int16_t>(U16(at)); }
     std::int32_t I32(std::uint64_t at) { return std::bit_cast<std::int32_t>(U32(at)); }
+    // An IEEE 754 single, as metafiles store transforms and angles.
+    float F32(std::uint64_t at) { return std::bit_cast<float>(U32(at)); }
     std::uint16_t U16BE(std::uint64_t at) {
         const std::uint8_t* p = At(at, 2);
         return p ? std::uint16_t((p[0] << 8) | p[1]) : 0;
@@ -77,6 +79,11 @@ public:
     // it was when a read does not fit).
     std::uint64_t Position() const { return position_; }
     std::uint64_t Remaining() const { return position_ <= bytes_.size() ? bytes_.size() - position_ : 0; }
+    // Whether `count` items of `itemSize` bytes each lie ahead of the
+    // cursor; never a failure. Asked before a count the file gives is read.
+    bool HasAhead(std::uint64_t count, std::uint64_t itemSize = 1) const {
+        return HasItems(position_, count, itemSize);
+    }
     void Seek(std::uint64_t at) {
         if (at > bytes_.size()) {
             Fail();
@@ -96,6 +103,7 @@ public:
     std::uint32_t ReadU32() { return Advance(U32(position_), 4); }
     std::int16_t ReadI16() { return Advance(I16(position_), 2); }
     std::int32_t ReadI32() { return Advance(I32(position_), 4); }
+    float ReadF32() { return Advance(F32(position_), 4); }
     std::uint16_t ReadU16BE() { return Advance(U16BE(position_), 2); }
     std::uint32_t ReadU32BE() { return Advance(U32BE(position_), 4); }
     std::span<const std::uint8_t> ReadSpan(std::uint64_t count) {

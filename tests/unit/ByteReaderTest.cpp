@@ -62,6 +62,21 @@ TEST(ByteReader, WithoutAHandlerAReadThatDoesNotFitGivesZeroAndStaysFailed) {
     EXPECT_EQ(cursor.Position(), 5u);  // a failed read leaves the cursor
 }
 
+TEST(ByteReader, TheCursorReadsFloatsAndTellsWhatLiesAhead) {
+    const std::vector<std::uint8_t> bytes = {0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x20, 0xC1, 0x07};  // 1.5f, -10.0f
+    ByteReader in(bytes);
+    EXPECT_TRUE(in.HasAhead(2, 4));
+    EXPECT_FALSE(in.HasAhead(2, 5));
+    EXPECT_FALSE(in.HasAhead(std::uint64_t(1) << 62, 8));  // no product to wrap
+    EXPECT_EQ(in.ReadF32(), 1.5f);
+    EXPECT_EQ(in.ReadF32(), -10.0f);
+    EXPECT_TRUE(in.HasAhead(1));
+    EXPECT_FALSE(in.HasAhead(1, 2));
+    EXPECT_EQ(in.ReadF32(), 0.0f);  // one byte left
+    EXPECT_FALSE(in.ok());
+    EXPECT_EQ(in.Position(), 8u);
+}
+
 TEST(ByteReader, AHandlerRaisesTheCallersOwnError) {
     ByteReader in(kBytes, &Throw);
     EXPECT_EQ(in.U32(2), 0x06050403u);

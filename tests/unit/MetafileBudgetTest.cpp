@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +15,8 @@
 
 #include "formats/metafile/MetafileFormat.h"
 #include "formats/metafile/MetafileRender.h"
-#include "unit/MetafileTestFiles.h"
+#include "support/LittleEndian.h"
+#include "support/MetafileFiles.h"
 
 using namespace metafile_tests;
 
@@ -141,36 +143,47 @@ TEST(MetafileBudget, APathStopsGrowingWhenWideningWouldMakeItTooLarge) {
     EXPECT_LT(seven.report.charged.points, 4 * metafile::kMaxPathPoints);
 }
 
-TEST(MetafileBudget, DashesTooFineToCountAreDrawnSolid) {
-    struct Case {
-        const char* what;
-        std::vector<Bytes> setup;
-        std::int32_t width;
-        std::vector<std::int32_t> dashes;
-        bool solid;
-    };
+namespace {
+
+struct Dashes {
+    std::string what;
+    std::vector<Bytes> setup;
+    std::int32_t width;
+    std::vector<std::int32_t> dashes;
+    bool solid;
+    friend void PrintTo(const Dashes& c, std::ostream* os) { *os << c.what; }
+};
+
+std::vector<Dashes> DashCases() {
     const std::int32_t sixteenth = FloatBits(0.0625f), one = FloatBits(1.0f);
-    const Case cases[] = {
+    return {
         {"dashes of 1/16 pixel", {EmfRecord(kSetWorldTransform, {sixteenth, 0, 0, sixteenth, 0, 0})}, 16, {1, 1}, true},
         {"dashes of 6 pixels", {EmfRecord(kSetWorldTransform, {one, 0, 0, one, 0, 0})}, 1, {6, 6}, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        // The same zigzag, about 9,000 pixels long, in logical units.
-        std::vector<std::pair<int, int>> points = Zigzag(100);
-        const int scale = c.width;
-        for (auto& [x, y] : points) x *= scale, y *= scale;
-        auto draw = [&](const Bytes& pen) {
-            std::vector<Bytes> records = c.setup;
-            for (const Bytes& r : {pen, Select(1), Polyline16(points)}) records.push_back(r);
-            return Render(MakeEmf(records));
-        };
-        const Rendered dashed = draw(ExtCreatePen(1, kGeometricUserStyle, c.width, c.dashes));
-        const Rendered solid = draw(ExtCreatePen(1, kGeometricMiter & ~0x2000, c.width));
-        EXPECT_EQ(dashed.image == solid.image, c.solid);
-        EXPECT_LT(dashed.report.charged.points, metafile::kMaxPathPoints);
-    }
 }
+
+}  // namespace
+
+class MetafileDashes : public testing::TestWithParam<Dashes> {};
+
+TEST_P(MetafileDashes, TooFineToCountAreDrawnSolid) {
+    const Dashes& c = GetParam();
+    // The same zigzag, about 9,000 pixels long, in logical units.
+    std::vector<std::pair<int, int>> points = Zigzag(100);
+    const int scale = c.width;
+    for (auto& [x, y] : points) x *= scale, y *= scale;
+    auto draw = [&](const Bytes& pen) {
+        std::vector<Bytes> records = c.setup;
+        for (const Bytes& r : {pen, Select(1), Polyline16(points)}) records.push_back(r);
+        return Render(MakeEmf(records));
+    };
+    const Rendered dashed = draw(ExtCreatePen(1, kGeometricUserStyle, c.width, c.dashes));
+    const Rendered solid = draw(ExtCreatePen(1, kGeometricMiter & ~0x2000, c.width));
+    EXPECT_EQ(dashed.image == solid.image, c.solid);
+    EXPECT_LT(dashed.report.charged.points, metafile::kMaxPathPoints);
+}
+
+INSTANTIATE_TEST_SUITE_P(MetafileBudget, MetafileDashes, testing::ValuesIn(DashCases()), CaseNameOf<Dashes>);
 
 TEST(MetafileBudget, AWidePenIsChargedForTheAreaItsWidthCovers) {
     // A pen far wider than the picture, dragged over a pixel 200 times:
@@ -182,14 +195,19 @@ TEST(MetafileBudget, AWidePenIsChargedForTheAreaItsWidthCovers) {
     EXPECT_GE(r.report.charged.pixels, 200.0 * 96 * 96);
 }
 
-class MetafileTextBudget : public testing::Test {
-protected:
-    static void SetUpTestSuite() { EnsureGuiApplication(); }
+namespace {
+
+// Glyphs 2000 pixels high with advance 0: each covers the whole picture.
+constexpr std::int32_t kGlyphs = 50, kStrings = 8;
+
+struct StackedText {
+    std::string what;
+    Bytes record;
+    double glyphs;
+    friend void PrintTo(const StackedText& c, std::ostream* os) { *os << c.what; }
 };
 
-TEST_F(MetafileTextBudget, GlyphsStackedInPlaceAreChargedEach) {
-    // Glyphs 2000 pixels high with advance 0: each covers the whole picture.
-    constexpr std::int32_t kGlyphs = 50, kStrings = 8;
+std::vector<StackedText> StackedTexts() {
     Bytes ext;  // EXTTEXTOUTW: EMRTEXT at 36, then the string and advances
     PutZeroAdvanceText(ext, kGlyphs, 76, 76 + 2 * kGlyphs);
     PutWs(ext, kGlyphs);
@@ -197,45 +215,60 @@ TEST_F(MetafileTextBudget, GlyphsStackedInPlaceAreChargedEach) {
     const std::int32_t stringAt = 40 + 40 * kStrings;
     for (std::int32_t i = 0; i < kStrings; ++i) PutZeroAdvanceText(poly, kGlyphs, stringAt, stringAt + 2 * kGlyphs);
     PutWs(poly, kGlyphs);
-    const Bytes setup[] = {Font(1, -2000), Select(1), EmfRecord(kSetBkMode, {1})};
-    const std::pair<const char*, Bytes> cases[] = {
-        {"ExtTextOut", EmfRecord(kExtTextOutW, {0, 0, 0, 0, 1, 0, 0}, ext)},
-        {"PolyTextOut", EmfRecord(kPolyTextOutW, {0, 0, 0, 0, 1, 0, 0, kStrings}, poly)},
+    return {
+        {"ExtTextOut", EmfRecord(kExtTextOutW, {0, 0, 0, 0, 1, 0, 0}, ext), kGlyphs},
+        {"PolyTextOut", EmfRecord(kPolyTextOutW, {0, 0, 0, 0, 1, 0, 0, kStrings}, poly), kGlyphs * kStrings},
     };
-    for (const auto& [what, text] : cases) {
-        SCOPED_TRACE(what);
-        const Rendered r = Render(MakeEmf({setup[0], setup[1], setup[2], text}));
-        const double glyphs = what == std::string("PolyTextOut") ? kGlyphs * kStrings : kGlyphs;
-        EXPECT_GE(r.report.charged.pixels, glyphs * 96 * 96);
-        bool drawn = false;  // the glyphs are drawn, not only charged
-        for (int y = 0; y < 96 && !drawn; ++y)
-            for (int x = 0; x < 96 && !drawn; ++x) drawn = qAlpha(r.image.pixel(x, y)) > 0;
-        EXPECT_TRUE(drawn);
-    }
 }
 
-TEST(MetafileBudget, BitmapsAreChargedBeforeTheyAreDecodedAndOnlyWhenDrawn) {
-    constexpr double kSide = 1024, kPixels = kSide * kSide;
-    struct Case {
-        const char* what;
-        Bytes file;
-        double decoded;
-    };
+}  // namespace
+
+class MetafileTextBudget : public MetafileDrawingTest<StackedText> {};
+
+TEST_P(MetafileTextBudget, GlyphsStackedInPlaceAreChargedEach) {
+    const Rendered r = Render(MakeEmf({Font(1, -2000), Select(1), EmfRecord(kSetBkMode, {1}), GetParam().record}));
+    EXPECT_GE(r.report.charged.pixels, GetParam().glyphs * 96 * 96);
+    bool drawn = false;  // the glyphs are drawn, not only charged
+    for (int y = 0; y < 96 && !drawn; ++y)
+        for (int x = 0; x < 96 && !drawn; ++x) drawn = qAlpha(r.image.pixel(x, y)) > 0;
+    EXPECT_TRUE(drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(MetafileBudget, MetafileTextBudget, testing::ValuesIn(StackedTexts()),
+                         CaseNameOf<StackedText>);
+
+namespace {
+
+struct Bitmaps {
+    std::string what;
+    Bytes file;
+    double decoded;
+    friend void PrintTo(const Bitmaps& c, std::ostream* os) { *os << c.what; }
+};
+
+std::vector<Bitmaps> BitmapCases() {
+    constexpr double kPixels = 1024.0 * 1024.0;
     std::vector<Bytes> nop(20, RleStretchDib(1024, kLeaveDestination)), copy(3, RleStretchDib(1024, kSrcCopy));
     std::vector<Bytes> wmfCopy(3, WmfRleStretchDib(1024, kSrcCopy));
-    const Case cases[] = {
+    return {
         {"leave destination: nothing decoded", MakeEmf(nop), 0},
         {"copies: each decoded once", MakeEmf(copy), 3 * kPixels},
         // The measuring pass of a placeable metafile decodes nothing.
         {"placeable copies: each decoded once", MakeWmf(wmfCopy), 3 * kPixels},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Rendered r = Render(c.file);
-        EXPECT_EQ(r.report.decodedBitmapPixels, c.decoded);
-        EXPECT_GE(r.report.charged.pixels, c.decoded);
-    }
 }
+
+}  // namespace
+
+class MetafileBitmapBudget : public testing::TestWithParam<Bitmaps> {};
+
+TEST_P(MetafileBitmapBudget, ChargedBeforeTheyAreDecodedAndOnlyWhenDrawn) {
+    const Rendered r = Render(GetParam().file);
+    EXPECT_EQ(r.report.decodedBitmapPixels, GetParam().decoded);
+    EXPECT_GE(r.report.charged.pixels, GetParam().decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(MetafileBudget, MetafileBitmapBudget, testing::ValuesIn(BitmapCases()), CaseNameOf<Bitmaps>);
 
 TEST(MetafileBudget, ManyClipRectanglesAreMergedPairwise) {
     // 48 x 48 one-pixel squares on every other pixel, the rows in

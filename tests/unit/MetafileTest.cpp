@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <source_location>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "support/BmpBytes.h"
 #include "support/Files.h"
 #include "support/LittleEndian.h"
+#include "support/MetafileFiles.h"
 #include "support/Refusal.h"
 #include "support/TempFolder.h"
 #include "support/TestData.h"
@@ -33,20 +35,23 @@
 // LeakSanitizer (sanitizer builds) is told to overlook them.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-#include "unit/MetafileTestFiles.h"
-
 using namespace metafile_tests;
 
 // ---- Validation ----------------------------------------------------------
 
-TEST(MetafileLoad, RefusesBrokenEnhancedMetafiles) {
-    const Bytes good = MakeEmf({Rect(10, 10, 50, 50)});
-    const std::size_t firstRecord = kEmfHeader;
-    struct Case {
-        const char* what;
-        std::function<void(Bytes&)> spoil;
-    };
-    const Case cases[] = {
+namespace {
+
+// A good file spoiled one way.
+struct Spoiling {
+    std::string what;
+    std::function<void(Bytes&)> spoil;
+    bool keepChecksum = false;  // placeable: leave the checksum as spoiled
+    friend void PrintTo(const Spoiling& c, std::ostream* os) { *os << c.what; }
+};
+
+std::vector<Spoiling> BrokenEnhancedMetafiles() {
+    constexpr std::size_t kFirstRecord = kEmfHeader;
+    return {
         {"shorter than a header", [](Bytes& b) { b.resize(60); }},
         {"first record not a header", [](Bytes& b) { Put32(b, 0, 2); }},
         {"no EMF signature", [](Bytes& b) { Put32(b, 40, 0x464D4521); }},
@@ -56,9 +61,9 @@ TEST(MetafileLoad, RefusesBrokenEnhancedMetafiles) {
         {"nBytes past the file", [](Bytes& b) { Put32(b, 48, std::uint32_t(b.size() + 4)); }},
         {"nBytes inside the header", [](Bytes& b) { Put32(b, 48, 40); }},
         {"truncated", [](Bytes& b) { b.resize(b.size() - 8); }},
-        {"record size not a multiple of 4", [&](Bytes& b) { Put32(b, firstRecord + 4, 26); }},
-        {"record size under 8", [&](Bytes& b) { Put32(b, firstRecord + 4, 4); }},
-        {"record past nBytes", [&](Bytes& b) { Put32(b, firstRecord + 4, 4096); }},
+        {"record size not a multiple of 4", [](Bytes& b) { Put32(b, kFirstRecord + 4, 26); }},
+        {"record size under 8", [](Bytes& b) { Put32(b, kFirstRecord + 4, 4); }},
+        {"record past nBytes", [](Bytes& b) { Put32(b, kFirstRecord + 4, 4096); }},
         {"description outside the header", [](Bytes& b) { Put32(b, 60, 8), Put32(b, 64, 80); }},
         {"empty frame", [](Bytes& b) { Put32(b, 32, 0); }},
         {"frame turned round", [](Bytes& b) { Put32(b, 36, std::uint32_t(-2540)); }},
@@ -66,61 +71,89 @@ TEST(MetafileLoad, RefusesBrokenEnhancedMetafiles) {
         {"no device size", [](Bytes& b) { Put32(b, 72, 0); }},
         {"no device millimetres", [](Bytes& b) { Put32(b, 84, 0); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Bytes bad = good;
-        c.spoil(bad);
-        ExpectInvalid(bad);
-    }
 }
 
-TEST(MetafileLoad, RefusesBrokenPlaceableMetafiles) {
-    const Bytes good = MakeWmf({WmfRecord(0x041B, {50, 50, 10, 10})});
+std::vector<Spoiling> BrokenPlaceableMetafiles() {
     constexpr std::size_t kRecords = 22 + 18;
-    struct Case {
-        const char* what;
-        std::function<void(Bytes&)> spoil;
-        bool keepChecksum;
-    };
-    const Case cases[] = {
+    return {
         {"not placeable (plain META_HEADER)", [](Bytes& b) { b.erase(b.begin(), b.begin() + 22); }, true},
-        {"wrong key", [](Bytes& b) { Put32(b, 0, 0x9AC6CDD6); }, false},
+        {"wrong key", [](Bytes& b) { Put32(b, 0, 0x9AC6CDD6); }},
         {"wrong checksum", [](Bytes& b) { Put16(b, 20, b[20] ^ 1); }, true},
         {"checksum of the wrong words", [](Bytes& b) { Put16(b, 16, 7); }, true},
-        {"units per inch zero", [](Bytes& b) { Put16(b, 14, 0); }, false},
-        {"empty bounding box", [](Bytes& b) { Put16(b, 10, 0); }, false},
-        {"bounding box turned round", [](Bytes& b) { Put16(b, 8, 200); }, false},
-        {"picture higher than 8192 pixels", [](Bytes& b) { Put16(b, 12, 30000), Put16(b, 14, 96); }, false},
-        {"META_HEADER type 3", [](Bytes& b) { Put16(b, 22, 3); }, false},
-        {"META_HEADER of 10 words", [](Bytes& b) { Put16(b, 24, 10); }, false},
-        {"unknown version", [](Bytes& b) { Put16(b, 26, 0x0200); }, false},
-        {"size past the file", [](Bytes& b) { Put32(b, 28, std::uint32_t(b.size())); }, false},
-        {"record of 2 words", [&](Bytes& b) { Put32(b, kRecords, 2); }, false},
-        {"record past the file", [&](Bytes& b) { Put32(b, kRecords, 1000); }, false},
-        {"no end-of-file record", [](Bytes& b) { b.resize(b.size() - 6); }, false},
+        {"units per inch zero", [](Bytes& b) { Put16(b, 14, 0); }},
+        {"empty bounding box", [](Bytes& b) { Put16(b, 10, 0); }},
+        {"bounding box turned round", [](Bytes& b) { Put16(b, 8, 200); }},
+        {"picture higher than 8192 pixels", [](Bytes& b) { Put16(b, 12, 30000), Put16(b, 14, 96); }},
+        {"META_HEADER type 3", [](Bytes& b) { Put16(b, 22, 3); }},
+        {"META_HEADER of 10 words", [](Bytes& b) { Put16(b, 24, 10); }},
+        {"unknown version", [](Bytes& b) { Put16(b, 26, 0x0200); }},
+        {"size past the file", [](Bytes& b) { Put32(b, 28, std::uint32_t(b.size())); }},
+        {"record of 2 words", [](Bytes& b) { Put32(b, kRecords, 2); }},
+        {"record past the file", [](Bytes& b) { Put32(b, kRecords, 1000); }},
+        {"no end-of-file record", [](Bytes& b) { b.resize(b.size() - 6); }},
         {"shorter than its headers", [](Bytes& b) { b.resize(30); }, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Bytes bad = good;
-        c.spoil(bad);
-        if (!c.keepChecksum) FixChecksum(bad);
-        ExpectInvalid(bad);
-    }
 }
 
-TEST(MetafileLoad, RefusesOtherFiles) {
-    const Bytes cases[] = {{}, {'B', 'M', 0, 0}, {0xFF, 0xD8, 0xFF, 0xE0}, {1, 0, 9, 0, 0, 3}};
-    for (const Bytes& bytes : cases) ExpectInvalid(bytes);
+}  // namespace
+
+class BrokenEnhancedMetafile : public testing::TestWithParam<Spoiling> {};
+
+TEST_P(BrokenEnhancedMetafile, IsRefused) {
+    Bytes bad = MakeEmf({Rect(10, 10, 50, 50)});
+    GetParam().spoil(bad);
+    ExpectInvalid(bad);
 }
 
-TEST(MetafileLoad, TakesItsSizeFromTheHeaderAt96PixelsPerInch) {
-    struct Case {
-        const char* what;
-        Bytes bytes;
-        int width, height;
-    };
-    const Case cases[] = {
+INSTANTIATE_TEST_SUITE_P(MetafileLoad, BrokenEnhancedMetafile, testing::ValuesIn(BrokenEnhancedMetafiles()),
+                         CaseNameOf<Spoiling>);
+
+class BrokenPlaceableMetafile : public testing::TestWithParam<Spoiling> {};
+
+TEST_P(BrokenPlaceableMetafile, IsRefused) {
+    Bytes bad = MakeWmf({WmfRecord(0x041B, {50, 50, 10, 10})});
+    GetParam().spoil(bad);
+    if (!GetParam().keepChecksum) FixChecksum(bad);
+    ExpectInvalid(bad);
+}
+
+INSTANTIATE_TEST_SUITE_P(MetafileLoad, BrokenPlaceableMetafile, testing::ValuesIn(BrokenPlaceableMetafiles()),
+                         CaseNameOf<Spoiling>);
+
+namespace {
+
+struct OtherFile {
+    std::string what;
+    Bytes bytes;
+    friend void PrintTo(const OtherFile& c, std::ostream* os) { *os << c.what; }
+};
+
+std::vector<OtherFile> OtherFiles() {
+    return {{"empty", {}},
+            {"BMP", {'B', 'M', 0, 0}},
+            {"JPEG", {0xFF, 0xD8, 0xFF, 0xE0}},
+            {"Windows metafile without the placeable header", {1, 0, 9, 0, 0, 3}}};
+}
+
+}  // namespace
+
+class OtherFileAsMetafile : public testing::TestWithParam<OtherFile> {};
+
+TEST_P(OtherFileAsMetafile, IsRefused) { ExpectInvalid(GetParam().bytes); }
+
+INSTANTIATE_TEST_SUITE_P(MetafileLoad, OtherFileAsMetafile, testing::ValuesIn(OtherFiles()), CaseNameOf<OtherFile>);
+
+namespace {
+
+struct PictureSize {
+    std::string what;
+    Bytes bytes;
+    int width, height;
+    friend void PrintTo(const PictureSize& c, std::ostream* os) { *os << c.what; }
+};
+
+std::vector<PictureSize> PictureSizes() {
+    return {
         {"EMF frame 1 x 2 inches", MakeEmf({}, 2540, 5080), 96, 192},
         {"EMF frame 10 mm rounds to 38 pixels", MakeEmf({}, 1000, 1000), 38, 38},
         {"EMF frame of 0.01 mm is still one pixel", MakeEmf({}, 1, 1), 1, 1},
@@ -128,13 +161,19 @@ TEST(MetafileLoad, TakesItsSizeFromTheHeaderAt96PixelsPerInch) {
         {"WMF box 1200 units at 1200 per inch", MakeWmf({}, 1200, 600, 1200), 96, 48},
         {"WMF box 1369 units at 1200 per inch", MakeWmf({}, 1369, 1369, 1200), 110, 110},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto m = Load(c.bytes);
-        EXPECT_EQ(m->Width(), c.width);
-        EXPECT_EQ(m->Height(), c.height);
-    }
 }
+
+}  // namespace
+
+class MetafileSize : public testing::TestWithParam<PictureSize> {};
+
+TEST_P(MetafileSize, IsTheHeadersAt96PixelsPerInch) {
+    const auto m = Load(GetParam().bytes);
+    EXPECT_EQ(m->Width(), GetParam().width);
+    EXPECT_EQ(m->Height(), GetParam().height);
+}
+
+INSTANTIATE_TEST_SUITE_P(MetafileLoad, MetafileSize, testing::ValuesIn(PictureSizes()), CaseNameOf<PictureSize>);
 
 TEST(MetafileLoad, AcceptsTrailingBytesAfterTheRecords) {
     Bytes emf = MakeEmf({Rect(10, 10, 50, 50)});
@@ -204,27 +243,42 @@ TEST_F(MetafileDrawing, StartsWithAWhiteBrushAndABlackPenOnATransparentPicture) 
     EXPECT_EQ(Pixel(image, 5, 5), kTransparent);
 }
 
-TEST_F(MetafileDrawing, PlaysEnhancedRecords) {
+namespace {
+
+// Records drawn into a 96 x 96 picture, and what some of its pixels are then.
+struct Drawing {
+    std::string what;
+    std::vector<Bytes> records;
+    std::vector<std::pair<QPoint, std::uint32_t>> expect;
+    friend void PrintTo(const Drawing& c, std::ostream* os) { *os << c.what; }
+};
+
+void ExpectPixels(const QImage& image, const Drawing& d) {
+    for (const auto& [at, colour] : d.expect) {
+        SCOPED_TRACE(testing::Message() << "at " << at.x() << "," << at.y());
+        EXPECT_EQ(Pixel(image, at.x(), at.y()), colour);
+    }
+}
+
+// EMR_STRETCHDIBITS of a 2 x 2 bitmap stretched to 64 x 64 at (16, 16).
+Bytes StretchedBitmap() {
     // 2 x 2 pixels, 24 bits, bottom-up: bottom row red, green; top row blue, white.
     BmpBytes bitmap;
     bitmap.pixels = {0,   0, 255, 0,   255, 0,   0, 0,   // bottom: red, green, padding
                      255, 0, 0,   255, 255, 255, 0, 0};  // top: blue, white, padding
     const Bytes dib = bitmap.Dib();
     const std::size_t bitsAt = dib.size() - bitmap.pixels.size();
-    // EMR_STRETCHDIBITS: bounds, dest x y, src x y cx cy, offBmi cbBmi offBits cbBits, usage, rop, dest cx cy.
+    // Bounds, dest x y, src x y cx cy, offBmi cbBmi offBits cbBits, usage, rop, dest cx cy.
     const std::int32_t dibAt = 80;
-    const Bytes stretch = EmfRecord(
+    return EmfRecord(
         kStretchDIBits,
         {0, 0, 0, 0, 16, 16, 0, 0, 2, 2, dibAt, 40, dibAt + std::int32_t(bitsAt), 16, 0, 0x00CC0020, 64, 64}, dib);
+}
+
+std::vector<Drawing> EnhancedDrawings() {
     // EMR_POLYPOLYGON16 claiming more points than it holds: skipped.
     const Bytes lying = EmfRecord(kPolyPolygon16, {0, 0, 96, 96, 1, 1000, 1000, 0x00000000, 0x00600060});
-
-    struct Case {
-        const char* what;
-        std::vector<Bytes> records;
-        std::vector<std::pair<QPoint, std::uint32_t>> expect;
-    };
-    const Case cases[] = {
+    return {
         {"selected brush and null pen",
          {RedBrush(1), Select(1), NullPen(2), Select(2), Rect(10, 10, 50, 50)},
          {{{10, 30}, kRed}, {{30, 30}, kRed}, {{60, 30}, kTransparent}}},
@@ -247,7 +301,7 @@ TEST_F(MetafileDrawing, PlaysEnhancedRecords) {
           Rect(0, 0, 96, 96)},
          {{{50, 50}, kWhite}}},
         {"stretched bottom-up DIB",
-         {stretch},
+         {StretchedBitmap()},
          {{{20, 20}, kBlue}, {{60, 20}, kWhite}, {{20, 60}, kRed}, {{60, 60}, kGreen}, {{90, 90}, kTransparent}}},
         {"record with a count past its end",
          {lying, RedBrush(1), Select(1), Rect(40, 40, 60, 60)},
@@ -260,27 +314,14 @@ TEST_F(MetafileDrawing, PlaysEnhancedRecords) {
           NullPen(2), Select(2), Rect(0, 0, 96, 96)},
          {{{20, 12}, kWhite}, {{90, 90}, kTransparent}, {{5, 40}, kTransparent}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QImage image = PaintAll(*Load(MakeEmf(c.records)));
-        for (const auto& [at, colour] : c.expect) {
-            SCOPED_TRACE(testing::Message() << "at " << at.x() << "," << at.y());
-            EXPECT_EQ(Pixel(image, at.x(), at.y()), colour);
-        }
-    }
 }
 
-TEST_F(MetafileDrawing, PlaysWindowsRecords) {
+std::vector<Drawing> WindowsDrawings() {
     const Bytes redBrush = WmfRecord(0x02FC, {0, 0x00FF, 0x0000, 0});  // CREATEBRUSHINDIRECT solid red
     const Bytes nullPen = WmfRecord(0x02FA, {5, 0, 0, 0, 0});          // CREATEPENINDIRECT PS_NULL
     const Bytes selectFirst = WmfRecord(0x012D, {0}), selectSecond = WmfRecord(0x012D, {1});
     const Bytes triangle = WmfRecord(0x0324, {3, 10, 10, 80, 10, 10, 80});  // POLYGON
-    struct Case {
-        const char* what;
-        std::vector<Bytes> records;
-        std::vector<std::pair<QPoint, std::uint32_t>> expect;
-    };
-    const Case cases[] = {
+    return {
         {"polygon with selected objects",
          {redBrush, nullPen, selectFirst, selectSecond, triangle},
          {{{20, 20}, kRed}, {{70, 70}, kTransparent}}},
@@ -295,15 +336,21 @@ TEST_F(MetafileDrawing, PlaysWindowsRecords) {
          {redBrush, selectFirst, WmfRecord(0x0324, {400, 10, 10, 80, 10})},
          {{{20, 20}, kTransparent}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QImage image = PaintAll(*Load(MakeWmf(c.records)));
-        for (const auto& [at, colour] : c.expect) {
-            SCOPED_TRACE(testing::Message() << "at " << at.x() << "," << at.y());
-            EXPECT_EQ(Pixel(image, at.x(), at.y()), colour);
-        }
-    }
 }
+
+}  // namespace
+
+class EnhancedRecords : public MetafileDrawingTest<Drawing> {};
+
+TEST_P(EnhancedRecords, Draw) { ExpectPixels(PaintAll(*Load(MakeEmf(GetParam().records))), GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(MetafileDrawing, EnhancedRecords, testing::ValuesIn(EnhancedDrawings()), CaseNameOf<Drawing>);
+
+class WindowsRecords : public MetafileDrawingTest<Drawing> {};
+
+TEST_P(WindowsRecords, Draw) { ExpectPixels(PaintAll(*Load(MakeWmf(GetParam().records))), GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(MetafileDrawing, WindowsRecords, testing::ValuesIn(WindowsDrawings()), CaseNameOf<Drawing>);
 
 namespace {
 // "WWW" in a 40-pixel font at (4, 20), top-left aligned, transparent background.
@@ -369,38 +416,78 @@ TEST(MetafileWithoutGui, PaintsWithoutTextAndDoesNotCrash) {
 // pixels, so a few levels; a shape misplaced by a tenth of the picture, a
 // lost fill or the wrong default brush costs 30 or more. (Pillow holds its
 // own GDI renderings to 2.0 and 2.1 for the WMF.)
-TEST_F(MetafileDrawing, RendersLikeWindows) {
-    struct Case {
-        const char* file;
-        const char* reference;
-        double bound;
-    };
-    const Case cases[] = {
-        {"drawing.emf", "drawing_emf_ref.png", 1.0},         // measured 0.19
-        {"drawing.emf", "drawing_emf_ref_72_144.png", 6.0},  // measured 4.23
-        {"drawing.wmf", "drawing_wmf_ref.png", 6.0},         // measured 3.56
-        {"drawing.wmf", "drawing_wmf_ref_144.png", 3.0},     // measured 1.96
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.reference);
-        const Bytes bytes = ReadFileBytes(kData + c.file);
-        const QImage reference(QString::fromStdString(kData + c.reference));
-        ASSERT_FALSE(reference.isNull());
-        const metafile::CheckedMetafile checked = metafile::CheckMetafile(bytes);
-        const QImage image = metafile::Render(bytes, checked, reference.width(), reference.height());
-        EXPECT_LT(MeanDifference(image, reference), c.bound);
-    }
-    // At the picture's own size (96 pixels per inch) the same drawing shows.
-    for (const char* file : {"drawing.emf", "drawing.wmf"}) {
-        SCOPED_TRACE(file);
-        const auto m = Load(ReadFileBytes(kData + file));
-        ASSERT_EQ(m->Width(), 110);
-        ASSERT_EQ(m->Height(), 110);
-        const QImage image = PaintAll(*m);
-        EXPECT_EQ(Pixel(image, 55, 55), kRed);
-        EXPECT_EQ(qAlpha(Pixel(image, 2, 2)), 0);  // outside the circle
-    }
+namespace {
+
+struct Reference {
+    std::string file;
+    std::string reference;
+    double bound;
+    friend void PrintTo(const Reference& r, std::ostream* os) { *os << r.file << " against " << r.reference; }
+};
+
+std::string ReferenceName(const testing::TestParamInfo<Reference>& info) {
+    return CaseName(info.param.reference.substr(0, info.param.reference.find('.')));
 }
+
+}  // namespace
+
+class RendersLikeWindows : public MetafileDrawingTest<Reference> {};
+
+TEST_P(RendersLikeWindows, WithinTheBound) {
+    const Bytes bytes = ReadFileBytes(kData + GetParam().file);
+    const QImage reference(QString::fromStdString(kData + GetParam().reference));
+    ASSERT_FALSE(reference.isNull());
+    const metafile::CheckedMetafile checked = metafile::CheckMetafile(bytes);
+    const QImage image = metafile::Render(bytes, checked, reference.width(), reference.height());
+    EXPECT_LT(MeanDifference(image, reference), GetParam().bound);
+}
+
+INSTANTIATE_TEST_SUITE_P(MetafileDrawing, RendersLikeWindows,
+                         testing::Values(Reference{"drawing.emf", "drawing_emf_ref.png", 1.0},         // measured 0.19
+                                         Reference{"drawing.emf", "drawing_emf_ref_72_144.png", 6.0},  // measured 4.23
+                                         Reference{"drawing.wmf", "drawing_wmf_ref.png", 6.0},         // measured 3.56
+                                         Reference{"drawing.wmf", "drawing_wmf_ref_144.png", 3.0}),    // measured 1.96
+                         ReferenceName);
+
+class SampleFile : public MetafileDrawingTest<std::string> {};
+
+namespace {
+std::string FileName(const testing::TestParamInfo<std::string>& file) { return CaseName(file.param); }
+}  // namespace
+
+// At the picture's own size (96 pixels per inch) the same drawing shows.
+TEST_P(SampleFile, ShowsItsDrawingAtItsOwnSize) {
+    const auto m = Load(ReadFileBytes(kData + GetParam()));
+    ASSERT_EQ(m->Width(), 110);
+    ASSERT_EQ(m->Height(), 110);
+    const QImage image = PaintAll(*m);
+    EXPECT_EQ(Pixel(image, 55, 55), kRed);
+    EXPECT_EQ(qAlpha(Pixel(image, 2, 2)), 0);  // outside the circle
+}
+
+// Every byte of the sample file spoiled in turn: each result either loads
+// and paints, or is refused with the metafile message.
+TEST_P(SampleFile, SurvivesSpoiledBytes) {
+    const Bytes good = ReadFileBytes(kData + GetParam());
+    int loaded = 0, refused = 0;
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        Bytes bad = good;
+        bad[i] ^= 0xFF;
+        TMetafile m;
+        const std::string refusal = RefusalMessage<EInvalidGraphic>([&] { m.LoadFromBytes(CopyFileBytes(bad)); });
+        if (!refusal.empty()) {
+            ASSERT_EQ(refusal, "Metafile is not valid");
+            ++refused;
+            continue;
+        }
+        ++loaded;
+        if (std::int64_t(m.Width()) * m.Height() <= 1024 * 1024) PaintAll(m);
+    }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(MetafileDrawing, SampleFile, testing::Values("drawing.emf", "drawing.wmf"), FileName);
 
 TEST_F(MetafileDrawing, PaintsAnyPartOfThePicture) {
     const auto m = Load(ReadFileBytes(kData + "drawing.emf"));
@@ -409,29 +496,4 @@ TEST_F(MetafileDrawing, PaintsAnyPartOfThePicture) {
     m->Paint(TRect{50, 40, 80, 60}, ArgbTarget{part.data(), 30});
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 30; ++x) ASSERT_EQ(part[std::size_t(y * 30 + x)], Pixel(whole, 50 + x, 40 + y));
-}
-
-// Every byte of the two sample files spoiled in turn: each result either
-// loads and paints, or is refused with the metafile message.
-TEST_F(MetafileDrawing, SurvivesSpoiledBytes) {
-    for (const char* file : {"drawing.emf", "drawing.wmf"}) {
-        SCOPED_TRACE(file);
-        const Bytes good = ReadFileBytes(kData + file);
-        int loaded = 0, refused = 0;
-        for (std::size_t i = 0; i < good.size(); ++i) {
-            Bytes bad = good;
-            bad[i] ^= 0xFF;
-            TMetafile m;
-            const std::string refusal = RefusalMessage<EInvalidGraphic>([&] { m.LoadFromBytes(CopyFileBytes(bad)); });
-            if (!refusal.empty()) {
-                ASSERT_EQ(refusal, "Metafile is not valid");
-                ++refused;
-                continue;
-            }
-            ++loaded;
-            if (std::int64_t(m.Width()) * m.Height() <= 1024 * 1024) PaintAll(m);
-        }
-        EXPECT_GT(loaded, 0);
-        EXPECT_GT(refused, 0);
-    }
 }

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <variant>
 #include <vector>
 
 #include <QColor>
@@ -21,64 +20,31 @@
 #include <QTransform>
 
 #include "formats/metafile/MetafileBudget.h"
+#include "formats/metafile/MetafileDeviceContext.h"
 #include "formats/metafile/MetafileDib.h"
+#include "formats/metafile/MetafileObjects.h"
 #include "formats/metafile/MetafileRecords.h"
 
 class QPainter;
 class QPen;
 
-// The drawing state of a Windows device context as metafile records change
-// it, played onto a QPainter. Both metafile players (enhanced and Windows)
-// turn their records into calls on this class; the GDI rules they share live
-// here: mapping modes, world transform, object table, current position,
-// paths, clipping and saved states.
+// Drawing through a Windows device context (MetafileDeviceContext.h) onto a
+// QPainter. Both metafile players (enhanced and Windows) turn their records
+// into changes of the device context and of the object table, and into
+// calls on this class; the GDI drawing rules they share live here: figures,
+// paths, pixels, text and clipping.
 //
 // Coordinates go three ways: logical (what records carry) -> device (the
 // reference device the metafile was made for) -> image (pixels of the
 // picture). Shapes are turned into image coordinates when they are drawn or
 // added to a path, as GDI keeps path points in device units.
 //
-// The implementation is split by concern: device state, mapping and objects
-// (MetafileCanvas.cpp), pens, brushes and the paint preamble
+// The implementation is split by concern: the canvas itself, mapping and
+// selection (MetafileCanvas.cpp), pens, brushes and the paint preamble
 // (MetafilePaint.cpp), figures and paths (MetafileFigures.cpp), pixels and
 // regions (MetafilePixels.cpp), text (MetafileText.cpp) and clipping
 // (MetafileClip.cpp).
 namespace metafile {
-
-struct Pen {
-    std::uint32_t style = 0;  // PS_* kind, end cap, join and PS_GEOMETRIC bits
-    double width = 0;         // logical units; 0 draws one pixel wide
-    QColor color = Qt::black;
-    std::vector<double> dashes;  // PS_USERSTYLE lengths, logical units
-};
-
-struct Brush {
-    enum class Kind { Solid, Null, Hatched, Pattern, Mono };
-    Kind kind = Kind::Solid;
-    QColor color = Qt::white;
-    int hatch = 0;
-    QImage pattern;  // Pattern: the tile; Mono: 1 = background, 0 = text colour
-};
-
-struct Font {
-    int height = 0;  // logical; < 0 character height, > 0 cell height, 0 default
-    int width = 0;
-    int escapement = 0;  // tenths of a degree, counter-clockwise
-    int weight = 0;
-    bool italic = false;
-    bool underline = false;
-    bool strikeOut = false;
-    QString face;
-};
-
-// A region in logical units (WMF regions, EMF region fills).
-struct Region {
-    std::vector<QRectF> rects;
-};
-
-struct Placeholder {};  // palettes and other objects that only take a slot
-
-using Object = std::variant<std::monostate, Pen, Brush, Font, Region, Placeholder>;
 
 struct TextRun {
     QPointF reference;  // logical
@@ -122,43 +88,18 @@ public:
     // nothing was.
     QRectF MeasuredBounds() const { return measured_; }
 
-    // Mapping.
-    void SetMapMode(int mode);
-    void SetWindowOrg(QPointF p);
-    void SetWindowExt(QPointF e);
-    void SetViewportOrg(QPointF p);
-    void SetViewportExt(QPointF e);
-    void OffsetWindowOrg(QPointF d) { SetWindowOrg(dc_.windowOrg + d); }
-    void OffsetViewportOrg(QPointF d) { SetViewportOrg(dc_.viewportOrg + d); }
-    void ScaleWindowExt(double xNum, double xDen, double yNum, double yDen);
-    void ScaleViewportExt(double xNum, double xDen, double yNum, double yDen);
-    void SetWorldTransform(const QTransform& t);
-    void ModifyWorldTransform(const QTransform& t, std::uint32_t mode);
+    // The device context the records set and the canvas draws through, and
+    // the objects they create.
+    DeviceContext& Dc() { return dc_; }
+    ObjectTable& Objects() { return objects_; }
 
-    // Attributes.
-    void SetTextColor(QColor c) { dc_.textColor = c; }
-    void SetBkColor(QColor c) { dc_.bkColor = c; }
-    void SetBkMode(int m) { dc_.bkMode = m; }
-    void SetTextAlign(std::uint32_t a) { dc_.textAlign = a; }
-    void SetPolyFillMode(int m) { dc_.polyFillMode = m; }
-    void SetRop2(int r) { dc_.rop2 = r; }
-    void SetStretchMode(int m) { dc_.stretchMode = m; }
-    void SetArcDirection(int d) { dc_.arcClockwise = d == 2; }
-    void SetMiterLimit(double m) { dc_.miterLimit = m; }
-    int Rop2() const { return dc_.rop2; }
-
-    // Object table. Enhanced metafiles name the slot; Windows metafiles take
-    // the lowest free one.
-    void Store(std::size_t slot, Object object);
-    void StoreInLowestFreeSlot(Object object);
+    // Selects the object in `slot` into the device context; a region becomes
+    // the clip.
+    void Select(std::size_t slot);
     // A pattern brush whose tile is an embedded bitmap: the bitmap is charged
     // and decoded here (a measuring canvas skips it). Null slot: the lowest
     // free one.
     void StorePatternBrush(std::optional<std::size_t> slot, Brush brush, const BitmapSource& tile);
-    void Select(std::size_t slot);
-    void SelectStock(std::uint32_t index);
-    void Delete(std::size_t slot);
-    const Object* At(std::size_t slot) const;
 
     // Figures, in logical coordinates.
     void MoveTo(QPointF p);
@@ -196,7 +137,7 @@ public:
 
     // Paths.
     void BeginPath();
-    void EndPath() { inPath_ = false; }
+    void EndPath() { dc_.path.open = false; }
     void AbortPath();
     void CloseFigure();
     void FillPath();
@@ -213,29 +154,7 @@ public:
     void SelectClipRects(std::span<const QRectF> rects, int mode);
     void SelectClipRegion(const Region* region);  // logical units; null clears
 
-    void SaveDC();
-    void RestoreDC(int which);
-
 private:
-    struct DcState {
-        int mapMode = mapmode::kText;
-        QPointF windowOrg{0, 0}, windowExt{1, 1}, viewportOrg{0, 0}, viewportExt{1, 1};
-        QTransform world;
-        Pen pen;
-        Brush brush;
-        Font font;
-        QColor textColor = Qt::black;
-        QColor bkColor = Qt::white;
-        int bkMode = kBkOpaque;
-        std::uint32_t textAlign = 0;
-        int polyFillMode = kFillAlternate;
-        int rop2 = rop2::kCopyPen;
-        int stretchMode = 1;
-        bool arcClockwise = false;
-        double miterLimit = 10;
-        QPointF position;             // image coordinates
-        std::optional<QRegion> clip;  // image pixels; none: the whole picture
-    };
     struct TextPlacement;
     // The font of the last text drawn, kept while the selected font stays.
     struct FontCache {
@@ -246,7 +165,6 @@ private:
     };
 
     // Mapping (MetafileCanvas.cpp).
-    QTransform PageTransform() const;
     QTransform ToImage() const;
     QPainterPath Mapped(const QPainterPath& logical) const;
 
@@ -262,7 +180,7 @@ private:
     Work FillWorkFor(const QRectF& bounds, const Brush& brush) const;
     void FillWith(const QPainterPath& image, const Brush& brush);
     QColor WithRop2(QColor c) const;
-    bool Rop2DrawsNothing() const { return dc_.rop2 == rop2::kNop; }
+    bool Rop2DrawsNothing() const { return dc_.state.rop2 == rop2::kNop; }
     void Draw(const QPainterPath& image, bool fill, bool stroke);
     void Measure(const QRectF& r);
 
@@ -289,16 +207,8 @@ private:
     QPainter* painter_;
     QTransform deviceToImage_;
     QSize size_;
-    double unitsPerMmX_, unitsPerMmY_;
-    std::vector<Object> objects_;
-    // Slots that were free when last looked at, lowest on top (a min-heap):
-    // taking the lowest free slot costs a logarithm, not a walk of the table.
-    std::vector<std::size_t> freeSlots_;
-    DcState dc_;
-    std::vector<DcState> saved_;
-    bool inPath_ = false;
-    bool figureOpen_ = false;
-    QPainterPath path_;  // image coordinates
+    DeviceContext dc_;
+    ObjectTable objects_;
     QRectF measured_;
     bool measuredAny_ = false;
     WorkBudget budget_;

@@ -71,8 +71,8 @@ std::uint64_t CombineBound(const QRegion& a, const QRegion& b) {
 }  // namespace
 
 void Canvas::ApplyClip() {
-    if (dc_.clip)
-        painter_->setClipRegion(*dc_.clip);
+    if (dc_.state.clip)
+        painter_->setClipRegion(*dc_.state.clip);
     else
         painter_->setClipping(false);
 }
@@ -129,17 +129,17 @@ QRegion Canvas::RegionOfRects(std::span<const QRectF> rects, const QTransform& t
 void Canvas::CombineClip(const QRegion& r, int mode) {
     if (!painter_) return;
     const QRegion all(0, 0, size_.width(), size_.height());
-    const QRegion base = dc_.clip.value_or(all);
+    const QRegion base = dc_.state.clip.value_or(all);
     if (mode < clipmode::kAnd || mode > clipmode::kCopy) return;
     if (mode != clipmode::kCopy && !budget_.Afford(Work{0, 0, CombineBound(base, r)})) return;
     switch (mode) {
-        case clipmode::kAnd: dc_.clip = base.intersected(r); break;
+        case clipmode::kAnd: dc_.state.clip = base.intersected(r); break;
         case clipmode::kOr:
-            if (dc_.clip) dc_.clip = base.united(r);
+            if (dc_.state.clip) dc_.state.clip = base.united(r);
             break;
-        case clipmode::kXor: dc_.clip = base.xored(r); break;
-        case clipmode::kDiff: dc_.clip = base.subtracted(r); break;
-        default: dc_.clip = r; break;
+        case clipmode::kXor: dc_.state.clip = base.xored(r); break;
+        case clipmode::kDiff: dc_.state.clip = base.subtracted(r); break;
+        default: dc_.state.clip = r; break;
     }
 }
 
@@ -152,16 +152,16 @@ void Canvas::ExcludeClipRect(const QRectF& r) {
 }
 
 void Canvas::OffsetClip(QPointF d) {
-    if (!dc_.clip) return;
+    if (!dc_.state.clip) return;
     const QTransform m = ToImage();
     const QPointF shift = m.map(d) - m.map(QPointF(0, 0));
     if (!WithinCoordinateLimit(QRectF(shift, QSizeF(0, 0)))) return;
-    dc_.clip->translate(int(std::lround(shift.x())), int(std::lround(shift.y())));
+    dc_.state.clip->translate(int(std::lround(shift.x())), int(std::lround(shift.y())));
 }
 
 void Canvas::SelectClipRects(std::span<const QRectF> rects, int mode) {
     if (rects.empty()) {
-        if (mode == clipmode::kCopy) dc_.clip.reset();  // no region: no clipping
+        if (mode == clipmode::kCopy) dc_.state.clip.reset();  // no region: no clipping
         return;
     }
     CombineClip(RegionOfRects(rects, deviceToImage_), mode);
@@ -169,16 +169,16 @@ void Canvas::SelectClipRects(std::span<const QRectF> rects, int mode) {
 
 void Canvas::SelectClipRegion(const Region* region) {
     if (!region) {
-        dc_.clip.reset();
+        dc_.state.clip.reset();
         return;
     }
     CombineClip(RegionOfRects(region->rects, ToImage()), clipmode::kCopy);
 }
 
 void Canvas::SelectClipPath(int mode) {
-    inPath_ = false;
-    path_.setFillRule(dc_.polyFillMode == kFillWinding ? Qt::WindingFill : Qt::OddEvenFill);
-    CombineClip(ToRegion(path_), mode);
+    dc_.path.open = false;
+    dc_.path.figures.setFillRule(dc_.state.polyFillMode == kFillWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    CombineClip(ToRegion(dc_.path.figures), mode);
     AbortPath();
 }
 

@@ -42,17 +42,17 @@ bool AddFigures(QPainterPath& path, const QTransform& m, std::span<const QPointF
 }  // namespace
 
 void Canvas::AddToPath(const QPainterPath& image, bool startsFigure) {
-    if (startsFigure || !figureOpen_) {
-        path_.addPath(image);
+    if (startsFigure || !dc_.path.figureOpen) {
+        dc_.path.figures.addPath(image);
     } else {
-        path_.connectPath(image);
+        dc_.path.figures.connectPath(image);
     }
-    figureOpen_ = false;
+    dc_.path.figureOpen = false;
 }
 
 void Canvas::Emit(const QPainterPath& image, bool fill, bool stroke, bool startsFigure) {
     if (!AffordPoints(std::uint64_t(image.elementCount()))) return;
-    if (inPath_)
+    if (dc_.path.open)
         AddToPath(image, startsFigure);
     else
         Draw(image, fill, stroke);
@@ -63,21 +63,21 @@ void Canvas::Emit(const QPainterPath& image, bool fill, bool stroke, bool starts
 // stroked; either way the current position moves to its end.
 void Canvas::ContinueFigure(const QPainterPath& piece) {
     if (!AffordPoints(std::uint64_t(piece.elementCount()))) return;
-    if (inPath_) {
-        if (!figureOpen_) path_.moveTo(dc_.position);
-        path_.connectPath(piece);
-        figureOpen_ = true;
+    if (dc_.path.open) {
+        if (!dc_.path.figureOpen) dc_.path.figures.moveTo(dc_.state.position);
+        dc_.path.figures.connectPath(piece);
+        dc_.path.figureOpen = true;
     } else {
         Draw(piece, false, true);
     }
-    dc_.position = piece.currentPosition();
+    dc_.state.position = piece.currentPosition();
 }
 
 void Canvas::MoveTo(QPointF p) {
-    dc_.position = ToImage().map(p);
-    if (inPath_) {
-        path_.moveTo(dc_.position);
-        figureOpen_ = true;
+    dc_.state.position = ToImage().map(p);
+    if (dc_.path.open) {
+        dc_.path.figures.moveTo(dc_.state.position);
+        dc_.path.figureOpen = true;
     }
 }
 
@@ -87,7 +87,7 @@ void Canvas::PolylineTo(std::span<const QPointF> points) {
     if (points.empty()) return;
     const QTransform m = ToImage();
     QPainterPath line;
-    line.moveTo(dc_.position);
+    line.moveTo(dc_.state.position);
     for (QPointF p : points) line.lineTo(m.map(p));
     ContinueFigure(line);
 }
@@ -97,7 +97,7 @@ void Canvas::PolyBezierTo(std::span<const QPointF> points) {
     if (n == 0) return;
     const QTransform m = ToImage();
     QPainterPath curve;
-    curve.moveTo(dc_.position);
+    curve.moveTo(dc_.state.position);
     for (std::size_t i = 0; i < n; i += 3) curve.cubicTo(m.map(points[i]), m.map(points[i + 1]), m.map(points[i + 2]));
     ContinueFigure(curve);
 }
@@ -123,7 +123,7 @@ void Canvas::PolyDraw(std::span<const QPointF> points, std::span<const std::uint
     if (n == 0) return;
     const QTransform m = ToImage();
     QPainterPath p;
-    p.moveTo(dc_.position);
+    p.moveTo(dc_.state.position);
     for (std::size_t i = 0; i < n; ++i) {
         const QPointF q = m.map(points[i]);
         switch (types[i] & ~polydraw::kCloseFigure) {
@@ -188,7 +188,7 @@ QPainterPath Canvas::ArcPath(const QRectF& box, QPointF start, QPointF end, ArcK
     };
     const double a0 = angle(start), a1 = angle(end);
     double sweep = a1 - a0;
-    if (dc_.arcClockwise) {
+    if (dc_.state.arcClockwise) {
         while (sweep >= 0) sweep -= 360;
     } else {
         while (sweep <= 0) sweep += 360;
@@ -210,7 +210,7 @@ void Canvas::Arc(const QRectF& box, QPointF start, QPointF end, ArcKind kind) {
     if (arc.isEmpty()) return;
     if (kind != ArcKind::ArcTo) return Emit(arc, kind != ArcKind::Arc, true, true);
     QPainterPath p;
-    p.moveTo(dc_.position);
+    p.moveTo(dc_.state.position);
     p.connectPath(arc);
     ContinueFigure(p);
 }
@@ -223,7 +223,7 @@ void Canvas::AngleArc(QPointF centre, double radius, double startDegrees, double
     arc.arcMoveTo(r, startDegrees);
     arc.arcTo(r, std::fmod(startDegrees, 360.0), sweepDegrees);
     QPainterPath p;
-    p.moveTo(dc_.position);
+    p.moveTo(dc_.state.position);
     p.connectPath(Mapped(arc));
     ContinueFigure(p);
 }
@@ -231,39 +231,39 @@ void Canvas::AngleArc(QPointF centre, double radius, double startDegrees, double
 // ---- Paths -----------------------------------------------------------------
 
 void Canvas::BeginPath() {
-    path_ = QPainterPath();
-    inPath_ = true;
-    figureOpen_ = false;
+    dc_.path.figures = QPainterPath();
+    dc_.path.open = true;
+    dc_.path.figureOpen = false;
 }
 
 void Canvas::AbortPath() {
-    path_ = QPainterPath();
-    inPath_ = false;
-    figureOpen_ = false;
+    dc_.path.figures = QPainterPath();
+    dc_.path.open = false;
+    dc_.path.figureOpen = false;
 }
 
 void Canvas::CloseFigure() {
-    if (inPath_ && figureOpen_) {
-        path_.closeSubpath();
-        figureOpen_ = false;
+    if (dc_.path.open && dc_.path.figureOpen) {
+        dc_.path.figures.closeSubpath();
+        dc_.path.figureOpen = false;
     }
 }
 
 void Canvas::FillPath() {
-    inPath_ = false;
-    Draw(path_, true, false);
+    dc_.path.open = false;
+    Draw(dc_.path.figures, true, false);
     AbortPath();
 }
 
 void Canvas::StrokePath() {
-    inPath_ = false;
-    Draw(path_, false, true);
+    dc_.path.open = false;
+    Draw(dc_.path.figures, false, true);
     AbortPath();
 }
 
 void Canvas::StrokeAndFillPath() {
-    inPath_ = false;
-    Draw(path_, true, true);
+    dc_.path.open = false;
+    Draw(dc_.path.figures, true, true);
     AbortPath();
 }
 
@@ -271,14 +271,15 @@ void Canvas::StrokeAndFillPath() {
 // before, and a path that would grow past kMaxPathPoints stays as it is.
 void Canvas::WidenPath() {
     QPen pen;
-    if (path_.isEmpty() || !PenFor(pen) || !WithinCoordinateLimit(path_.controlPointRect())) return;
-    const Work outline = StrokeWorkFor(path_, pen);  // solid when the dashes would be too many
+    if (dc_.path.figures.isEmpty() || !PenFor(pen) || !WithinCoordinateLimit(dc_.path.figures.controlPointRect()))
+        return;
+    const Work outline = StrokeWorkFor(dc_.path.figures, pen);  // solid when the dashes would be too many
     const std::uint64_t grown = outline.points * kWidenGrowth;
     if (grown > kMaxPathPoints || !AffordPoints(grown)) return;
     QPainterPathStroker stroker(pen);
     stroker.setWidth(std::max(pen.widthF(), 1.0));
-    path_ = stroker.createStroke(path_);
-    figureOpen_ = false;
+    dc_.path.figures = stroker.createStroke(dc_.path.figures);
+    dc_.path.figureOpen = false;
 }
 
 }  // namespace metafile

@@ -3,10 +3,13 @@
 #include <cstdint>
 
 #include "formats/metafile/MetafileRecords.h"
+#include "io/ByteReader.h"
 #include "picture/Exceptions.h"
 
 namespace metafile {
 namespace {
+
+constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(messages::kMetafileInvalid); }
 
@@ -19,111 +22,179 @@ int PixelsAt96(std::int64_t length, std::int64_t unitsPerInch) {
     return pixels < 1 ? 1 : int(pixels);
 }
 
-// Enhanced metafile: [MS-EMF] 2.3.4.2 EMR_HEADER, then records of
-// (type, size) with sizes that are multiples of 4.
+// The fields of EMR_HEADER ([MS-EMF] 2.3.4.2) that the check needs.
+struct EmfHeader {
+    std::uint32_t type = 0, size = 0;
+    std::int64_t frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;  // 0.01 mm
+    std::uint32_t signature = 0, nBytes = 0;
+    std::uint16_t nHandles = 0;
+    std::uint32_t nDescription = 0, offDescription = 0;
+    std::int32_t deviceX = 0, deviceY = 0, millimetersX = 0, millimetersY = 0;
+};
+
+// A file too short for the header is refused as it is read.
+EmfHeader ReadEmfHeader(Bytes d) {
+    ByteReader in(d, &Invalid);
+    EmfHeader h;
+    h.type = in.ReadU32();
+    h.size = in.ReadU32();
+    in.Skip(16);  // rclBounds
+    h.frameLeft = in.ReadI32();
+    h.frameTop = in.ReadI32();
+    h.frameRight = in.ReadI32();
+    h.frameBottom = in.ReadI32();
+    h.signature = in.ReadU32();
+    in.Skip(4);  // nVersion
+    h.nBytes = in.ReadU32();
+    in.Skip(4);  // nRecords
+    h.nHandles = in.ReadU16();
+    in.Skip(2);  // sReserved
+    h.nDescription = in.ReadU32();
+    h.offDescription = in.ReadU32();
+    in.Skip(4);  // nPalEntries
+    h.deviceX = in.ReadI32();
+    h.deviceY = in.ReadI32();
+    h.millimetersX = in.ReadI32();
+    h.millimetersY = in.ReadI32();
+    return h;
+}
+
+// Every record, of (type, size) with sizes that are multiples of 4, must lie
+// inside nBytes; the walk ends at EMR_EOF or when the records fill nBytes
+// exactly. Returns where it ended.
+std::size_t WalkEnhancedRecords(Bytes d, std::uint32_t headerSize, std::uint32_t nBytes) {
+    ByteReader records(d.first(nBytes));
+    records.Seek(headerSize);
+    while (records.Remaining() != 0) {
+        if (records.Remaining() < 8) Invalid();
+        const std::uint64_t start = records.Position();
+        const std::uint32_t type = records.ReadU32(), size = records.ReadU32();
+        if (size < 8 || size % 4 != 0 || size > nBytes - start) Invalid();
+        records.Seek(start + size);
+        if (type == emr::kEof) break;
+    }
+    return std::size_t(records.Position());
+}
+
+// Enhanced metafile: EMR_HEADER, then the records.
 CheckedMetafile ReadEnhanced(Bytes d) {
-    constexpr std::uint32_t kSignature = 0x464D4520;
+    constexpr std::uint32_t kSignature = 0x464D4520;  // " EMF"
     constexpr std::size_t kMinHeader = 88;
-    if (d.size() < kMinHeader || U32(d, 0) != emr::kHeader || U32(d, 40) != kSignature) Invalid();
-    const std::uint32_t headerSize = U32(d, 4);
-    const std::uint32_t nBytes = U32(d, 48);
-    if (headerSize < kMinHeader || headerSize % 4 != 0 || headerSize > d.size()) Invalid();
+    const EmfHeader h = ReadEmfHeader(d);
+    if (h.type != emr::kHeader || h.signature != kSignature) Invalid();
+    if (h.size < kMinHeader || h.size % 4 != 0 || h.size > d.size()) Invalid();
     // nBytes may be smaller than the file (writers leave trailing bytes), but
     // never larger: that is a truncated file.
-    if (nBytes < headerSize || nBytes > d.size() || nBytes % 4 != 0) Invalid();
-
-    const std::uint32_t nDescription = U32(d, 60), offDescription = U32(d, 64);
-    if (nDescription != 0 &&
-        (offDescription < kMinHeader || std::uint64_t(offDescription) + 2ull * nDescription > headerSize))
+    if (h.nBytes < h.size || h.nBytes > d.size() || h.nBytes % 4 != 0) Invalid();
+    if (h.nDescription != 0 &&
+        (h.offDescription < kMinHeader || std::uint64_t(h.offDescription) + 2ull * h.nDescription > h.size))
         Invalid();
-
-    const std::int64_t frameLeft = I32(d, 24), frameTop = I32(d, 28), frameRight = I32(d, 32),
-                       frameBottom = I32(d, 36);  // 0.01 mm
-    const std::int32_t deviceX = I32(d, 72), deviceY = I32(d, 76), mmX = I32(d, 80), mmY = I32(d, 84);
-    if (deviceX <= 0 || deviceY <= 0 || mmX <= 0 || mmY <= 0) Invalid();
+    if (h.deviceX <= 0 || h.deviceY <= 0 || h.millimetersX <= 0 || h.millimetersY <= 0) Invalid();
 
     CheckedMetafile checked;
     checked.kind = CheckedMetafile::Kind::Enhanced;
-    checked.width = PixelsAt96(frameRight - frameLeft, 2540);
-    checked.height = PixelsAt96(frameBottom - frameTop, 2540);
-    checked.unitsPerMmX = double(deviceX) / mmX;
-    checked.unitsPerMmY = double(deviceY) / mmY;
-    checked.frameLeft = double(frameLeft) / 100.0 * checked.unitsPerMmX;
-    checked.frameRight = double(frameRight) / 100.0 * checked.unitsPerMmX;
-    checked.frameTop = double(frameTop) / 100.0 * checked.unitsPerMmY;
-    checked.frameBottom = double(frameBottom) / 100.0 * checked.unitsPerMmY;
-    checked.objectSlots = U16(d, 56);
-    checked.recordsBegin = headerSize;
-
-    // Every record must lie inside nBytes; the walk ends at EMR_EOF or when
-    // the records fill nBytes exactly.
-    std::size_t pos = headerSize;
-    while (true) {
-        if (pos == nBytes) break;
-        if (nBytes - pos < 8) Invalid();
-        const std::uint32_t type = U32(d, pos), size = U32(d, pos + 4);
-        if (size < 8 || size % 4 != 0 || size > nBytes - pos) Invalid();
-        pos += size;
-        if (type == emr::kEof) break;
-    }
-    checked.recordsEnd = pos;
+    checked.width = PixelsAt96(h.frameRight - h.frameLeft, 2540);
+    checked.height = PixelsAt96(h.frameBottom - h.frameTop, 2540);
+    checked.unitsPerMmX = double(h.deviceX) / h.millimetersX;
+    checked.unitsPerMmY = double(h.deviceY) / h.millimetersY;
+    checked.frameLeft = double(h.frameLeft) / 100.0 * checked.unitsPerMmX;
+    checked.frameRight = double(h.frameRight) / 100.0 * checked.unitsPerMmX;
+    checked.frameTop = double(h.frameTop) / 100.0 * checked.unitsPerMmY;
+    checked.frameBottom = double(h.frameBottom) / 100.0 * checked.unitsPerMmY;
+    checked.objectSlots = h.nHandles;
+    checked.recordsBegin = h.size;
+    checked.recordsEnd = WalkEnhancedRecords(d, h.size, h.nBytes);
     return checked;
 }
 
-// Placeable Windows metafile: the 22-byte placeable header ([MS-WMF]
-// 2.3.2.3 META_PLACEABLE), then META_HEADER and records of (size in 16-bit
-// words, function).
-CheckedMetafile ReadPlaceable(Bytes d) {
-    constexpr std::uint32_t kKey = 0x9AC6CDD7;
-    constexpr std::size_t kPlaceable = 22, kMetaHeader = 18;
-    if (d.size() < kPlaceable + kMetaHeader || U32(d, 0) != kKey) Invalid();
+// The fields of the placeable header ([MS-WMF] 2.3.2.3 META_PLACEABLE) and
+// of META_HEADER that the check needs.
+struct PlaceableHeader {
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0, unitsPerInch = 0;
+    bool checksumOk = false;
+    std::uint16_t type = 0, headerWords = 0, version = 0;
+    std::uint64_t sizeWords = 0;
+    std::uint16_t objects = 0;
+};
+
+// A file too short for the headers is refused as it is read.
+PlaceableHeader ReadPlaceableHeader(Bytes d) {
+    // The checksum is the exclusive or of the ten words before it.
+    ByteReader words(d, &Invalid);
     std::uint16_t checksum = 0;
-    for (std::size_t i = 0; i < 10; ++i) checksum ^= U16(d, 2 * i);
-    if (checksum != U16(d, 20)) Invalid();
+    for (int i = 0; i < 10; ++i) checksum ^= words.ReadU16();
+    ByteReader in(d, &Invalid);
+    PlaceableHeader h;
+    in.Skip(4);  // key
+    in.Skip(2);  // hWmf
+    h.left = in.ReadI16();
+    h.top = in.ReadI16();
+    h.right = in.ReadI16();
+    h.bottom = in.ReadI16();
+    h.unitsPerInch = in.ReadU16();
+    in.Skip(4);  // reserved
+    h.checksumOk = in.ReadU16() == checksum;
+    h.type = in.ReadU16();
+    h.headerWords = in.ReadU16();
+    h.version = in.ReadU16();
+    h.sizeWords = in.ReadU32();
+    h.objects = in.ReadU16();
+    in.Skip(4);  // maxRecord
+    in.Skip(2);  // numberOfMembers
+    return h;
+}
 
-    const std::int64_t left = I16(d, 6), top = I16(d, 8), right = I16(d, 10), bottom = I16(d, 12);
-    const std::int64_t inch = U16(d, 14);
+// Records of (size in 16-bit words, function) must lie inside the file up
+// to META_EOF; a file that ends before it is truncated. Returns where the
+// walk ended.
+std::size_t WalkWindowsRecords(Bytes d, std::size_t recordsBegin) {
+    ByteReader records(d);
+    records.Seek(recordsBegin);
+    while (true) {
+        if (records.Remaining() < 6) Invalid();
+        const std::uint64_t start = records.Position();
+        const std::uint64_t words = records.ReadU32();
+        const std::uint16_t function = records.ReadU16();
+        if (words < 3 || words > (d.size() - start) / 2) Invalid();
+        records.Seek(start + words * 2);
+        if (function == wmr::kEof) break;
+    }
+    return std::size_t(records.Position());
+}
 
-    const std::size_t h = kPlaceable;
-    const std::uint16_t type = U16(d, h), headerWords = U16(d, h + 2), version = U16(d, h + 4);
-    const std::uint64_t sizeWords = U32(d, h + 6);
-    if ((type != 1 && type != 2) || headerWords != 9 || (version != 0x0100 && version != 0x0300)) Invalid();
+// Placeable Windows metafile: the placeable header, META_HEADER, then the
+// records.
+CheckedMetafile ReadPlaceable(Bytes d) {
+    constexpr std::size_t kPlaceable = 22, kMetaHeader = 18;
+    const PlaceableHeader h = ReadPlaceableHeader(d);
+    if (!h.checksumOk) Invalid();
+    if ((h.type != 1 && h.type != 2) || h.headerWords != 9 || (h.version != 0x0100 && h.version != 0x0300)) Invalid();
     // Some writers count the placeable header in the size, others do not:
     // either way the metafile cannot be larger than the file.
-    if (sizeWords * 2 < kMetaHeader || sizeWords * 2 > d.size()) Invalid();
+    if (h.sizeWords * 2 < kMetaHeader || h.sizeWords * 2 > d.size()) Invalid();
 
     CheckedMetafile checked;
     checked.kind = CheckedMetafile::Kind::Placeable;
-    checked.width = PixelsAt96(right - left, inch);
-    checked.height = PixelsAt96(bottom - top, inch);
-    checked.frameLeft = double(left);
-    checked.frameTop = double(top);
-    checked.frameRight = double(right);
-    checked.frameBottom = double(bottom);
-    checked.unitsPerMmX = checked.unitsPerMmY = double(inch) / 25.4;
-    checked.objectSlots = U16(d, h + 10);
+    checked.width = PixelsAt96(h.right - h.left, h.unitsPerInch);
+    checked.height = PixelsAt96(h.bottom - h.top, h.unitsPerInch);
+    checked.frameLeft = double(h.left);
+    checked.frameTop = double(h.top);
+    checked.frameRight = double(h.right);
+    checked.frameBottom = double(h.bottom);
+    checked.unitsPerMmX = checked.unitsPerMmY = double(h.unitsPerInch) / 25.4;
+    checked.objectSlots = h.objects;
     checked.recordsBegin = kPlaceable + kMetaHeader;
-
-    // Records must lie inside the file up to META_EOF; a file that ends
-    // before it is truncated.
-    std::size_t pos = checked.recordsBegin;
-    while (true) {
-        if (d.size() - pos < 6) Invalid();
-        const std::uint64_t words = U32(d, pos);
-        const std::uint16_t function = U16(d, pos + 4);
-        if (words < 3 || words > (d.size() - pos) / 2) Invalid();
-        pos += std::size_t(words * 2);
-        if (function == wmr::kEof) break;
-    }
-    checked.recordsEnd = pos;
+    checked.recordsEnd = WalkWindowsRecords(d, checked.recordsBegin);
     return checked;
 }
 
 }  // namespace
 
 CheckedMetafile CheckMetafile(Bytes bytes) {
-    if (bytes.size() >= 4 && U32(bytes, 0) == 0x9AC6CDD7) return ReadPlaceable(bytes);
-    if (bytes.size() >= 4 && U32(bytes, 0) == emr::kHeader) return ReadEnhanced(bytes);
+    // The first four bytes tell the kind; too few of them read as 0, neither.
+    const std::uint32_t first = ByteReader(bytes).ReadU32();
+    if (first == kPlaceableKey) return ReadPlaceable(bytes);
+    if (first == emr::kHeader) return ReadEnhanced(bytes);
     Invalid();
 }
 

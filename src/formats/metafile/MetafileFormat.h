@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <span>
 
-#include "formats/metafile/MetafileBytes.h"
-
 namespace metafile {
+
+// The bytes of a metafile, or of one of its records.
+using Bytes = std::span<const std::uint8_t>;
 
 // The largest side, in pixels, of a metafile picture. The picture is drawn
 // once into a 32-bit image of this size, so 8192 x 8192 (256 MiB) is the most

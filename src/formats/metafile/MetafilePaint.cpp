@@ -37,7 +37,7 @@ void Canvas::Measure(const QRectF& r) {
 }
 
 QColor Canvas::WithRop2(QColor c) const {
-    switch (dc_.rop2) {
+    switch (dc_.state.rop2) {
         case rop2::kBlack: return Qt::black;
         case rop2::kWhite: return Qt::white;
         case rop2::kNotCopyPen: return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue());
@@ -46,7 +46,7 @@ QColor Canvas::WithRop2(QColor c) const {
 }
 
 bool Canvas::PenFor(QPen& q) const {
-    const Pen& p = dc_.pen;
+    const Pen& p = dc_.state.pen;
     const std::uint32_t kind = p.style & penstyle::kKindMask;
     if (kind == penstyle::kNull) return false;
     q = QPen(WithRop2(p.color));
@@ -64,7 +64,7 @@ bool Canvas::PenFor(QPen& q) const {
         case penstyle::kJoinMiter: q.setJoinStyle(Qt::MiterJoin); break;
         default: q.setJoinStyle(Qt::RoundJoin); break;
     }
-    q.setMiterLimit(std::clamp(dc_.miterLimit, 1.0, 100.0));
+    q.setMiterLimit(std::clamp(dc_.state.miterLimit, 1.0, 100.0));
     // Dash lengths: GDI's own pixel patterns for thin pens; for wide pens
     // Qt's patterns, which scale with the width as GDI's do.
     switch (kind) {
@@ -111,7 +111,7 @@ Work Canvas::StrokeWorkFor(const QPainterPath& image, QPen& pen) const {
 
 Work Canvas::FillWorkFor(const QRectF& bounds, const Brush& brush) const {
     Work work{PixelsUnder(bounds, size_), 0, 0};
-    if (brush.kind == Brush::Kind::Hatched && dc_.bkMode == kBkOpaque) work.pixels *= 2;
+    if (brush.kind == Brush::Kind::Hatched && dc_.state.bkMode == kBkOpaque) work.pixels *= 2;
     // A monochrome tile is coloured afresh for every fill.
     if (brush.kind == Brush::Kind::Mono) work.pixels += double(brush.pattern.width()) * brush.pattern.height();
     return work;
@@ -124,7 +124,7 @@ void Canvas::FillWith(const QPainterPath& image, const Brush& brush) {
         case Brush::Kind::Hatched: {
             static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
                                                           Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-            if (dc_.bkMode == kBkOpaque) painter_->fillPath(image, dc_.bkColor);
+            if (dc_.state.bkMode == kBkOpaque) painter_->fillPath(image, dc_.state.bkColor);
             const bool known = brush.hatch >= 0 && brush.hatch < 6;
             painter_->fillPath(image, QBrush(WithRop2(brush.color), known ? kHatches[brush.hatch] : Qt::SolidPattern));
             return;
@@ -140,7 +140,7 @@ void Canvas::FillWith(const QPainterPath& image, const Brush& brush) {
             // A monochrome pattern takes the text colour for 0 bits and the
             // background colour for 1 bits.
             QImage tile = brush.pattern.convertToFormat(QImage::Format_ARGB32);
-            const QRgb fore = dc_.textColor.rgb(), back = dc_.bkColor.rgb();
+            const QRgb fore = dc_.state.textColor.rgb(), back = dc_.state.bkColor.rgb();
             for (int y = 0; y < tile.height(); ++y) {
                 auto* row = reinterpret_cast<QRgb*>(tile.scanLine(y));
                 for (int x = 0; x < tile.width(); ++x) row[x] = (qGray(row[x]) >= 128) ? back : fore;
@@ -161,15 +161,16 @@ void Canvas::Draw(const QPainterPath& image, bool fill, bool stroke) {
     if (Rop2DrawsNothing() || image.isEmpty()) return;
     QPen pen;
     const bool hasPen = stroke && PenFor(pen);
-    const bool hasFill = fill && dc_.brush.kind != Brush::Kind::Null;
+    const bool hasFill = fill && dc_.state.brush.kind != Brush::Kind::Null;
     if (!hasPen && !hasFill) return;
     const QRectF bounds = image.controlPointRect();
     Work work;
-    if (hasFill) work += FillWorkFor(bounds, dc_.brush);
+    if (hasFill) work += FillWorkFor(bounds, dc_.state.brush);
     if (hasPen) work += StrokeWorkFor(image, pen);
     const double halfPen = hasPen ? std::max(pen.widthF(), 1.0) / 2 : 0;
     if (!BeginPaint(bounds, work, halfPen)) return;
-    if (hasFill) FillShape(image, dc_.brush, dc_.polyFillMode == kFillWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    if (hasFill)
+        FillShape(image, dc_.state.brush, dc_.state.polyFillMode == kFillWinding ? Qt::WindingFill : Qt::OddEvenFill);
     if (hasPen) {
         // GDI's pen at x = 10 paints pixel column 10, whose centre is 10.5.
         painter_->setTransform(QTransform::fromTranslate(0.5, 0.5));

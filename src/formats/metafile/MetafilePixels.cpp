@@ -81,7 +81,7 @@ void Canvas::Blit(const BitmapSource& bitmap, const QRectF& dest, const QRectF& 
     QImage image = dib.image;
     const QPainter::CompositionMode mode = PrepareSource(image, rop);
     const bool shrinks = std::abs(t.m11()) < 1 || std::abs(t.m22()) < 1;
-    painter_->setRenderHint(QPainter::SmoothPixmapTransform, shrinks || dc_.stretchMode == kStretchHalftone);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, shrinks || dc_.state.stretchMode == kStretchHalftone);
     painter_->setCompositionMode(mode);
     painter_->setTransform(t);
     painter_->drawImage(part, image, part);
@@ -93,23 +93,23 @@ void Canvas::PatBlt(const QRectF& dest, std::uint32_t rop) {
     if (rop == rop3::kDestinationUnchanged || Rop2DrawsNothing()) return;
     const QPainterPath box = Mapped(RectOutline(dest.normalized()));
     const QRectF bounds = box.controlPointRect();
-    if (!BeginPaint(bounds, FillWorkFor(bounds, dc_.brush))) return;
+    if (!BeginPaint(bounds, FillWorkFor(bounds, dc_.state.brush))) return;
     switch (rop) {
         case rop3::kBlackness: painter_->fillPath(box, Qt::black); break;
         case rop3::kWhiteness: painter_->fillPath(box, Qt::white); break;
         case rop3::kDstInvert:
         case rop3::kPatInvert:
             painter_->setCompositionMode(QPainter::CompositionMode_Difference);
-            painter_->fillPath(box, rop == rop3::kDstInvert ? QColor(Qt::white) : dc_.brush.color);
+            painter_->fillPath(box, rop == rop3::kDstInvert ? QColor(Qt::white) : dc_.state.brush.color);
             painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
             break;
-        default: FillWith(box, dc_.brush); break;  // PATCOPY and the rest
+        default: FillWith(box, dc_.state.brush); break;  // PATCOPY and the rest
     }
 }
 
 void Canvas::FillRegion(const Region& region, const Brush* brush) {
     if (Rop2DrawsNothing() || region.rects.empty() || !AffordPoints(4 * region.rects.size())) return;
-    const Brush& fill = brush ? *brush : dc_.brush;
+    const Brush& fill = brush ? *brush : dc_.state.brush;
     const QPainterPath image = Mapped(RegionPath(region));
     const QRectF bounds = image.controlPointRect();
     if (!BeginPaint(bounds, FillWorkFor(bounds, fill))) return;

@@ -7,7 +7,8 @@
 // 2.1). The players and the canvas use these names, never the numbers.
 namespace metafile {
 
-// Enhanced metafile record types ([MS-EMF] 2.1.1).
+// Enhanced metafile record types ([MS-EMF] 2.1.1): those played, and those
+// skipped on purpose.
 namespace emr {
 enum : std::uint32_t {
     kHeader = 1,
@@ -24,6 +25,7 @@ enum : std::uint32_t {
     kSetViewportOrgEx = 12,
     kEof = 14,
     kSetPixelV = 15,
+    kSetMapperFlags = 16,
     kSetMapMode = 17,
     kSetBkMode = 18,
     kSetPolyFillMode = 19,
@@ -53,7 +55,11 @@ enum : std::uint32_t {
     kArc = 45,
     kChord = 46,
     kPie = 47,
+    kSelectPalette = 48,
     kCreatePalette = 49,
+    kSetPaletteEntries = 50,
+    kResizePalette = 51,
+    kRealizePalette = 52,
     kLineTo = 54,
     kArcTo = 55,
     kPolyDraw = 56,
@@ -68,6 +74,7 @@ enum : std::uint32_t {
     kWidenPath = 66,
     kSelectClipPath = 67,
     kAbortPath = 68,
+    kComment = 70,
     kFillRgn = 71,
     kFrameRgn = 72,
     kPaintRgn = 74,
@@ -92,24 +99,46 @@ enum : std::uint32_t {
     kExtCreatePen = 95,
     kPolyTextOutA = 96,
     kPolyTextOutW = 97,
+    kSetIcmMode = 98,
+    kCreateColorSpace = 99,
+    kSetColorSpace = 100,
+    kDeleteColorSpace = 101,
+    kGlsRecord = 102,
+    kGlsBoundedRecord = 103,
+    kPixelFormat = 104,
+    kDrawEscape = 105,
+    kExtEscape = 106,
     kSmallTextOut = 108,
+    kForceUfiMapping = 109,
+    kNamedEscape = 110,
+    kColorCorrectPalette = 111,
+    kSetIcmProfileA = 112,
+    kSetIcmProfileW = 113,
     kGradientFill = 118,
+    kSetLinkedUfis = 119,
+    kColorMatchToTargetW = 121,
+    kCreateColorSpaceW = 122,
 };
 }  // namespace emr
 
-// Windows metafile record functions ([MS-WMF] 2.1.1.1).
+// Windows metafile record functions ([MS-WMF] 2.1.1.1): those played, and
+// those skipped on purpose.
 namespace wmr {
 enum : std::uint16_t {
     kEof = 0x0000,
     kSaveDC = 0x001E,
+    kRealizePalette = 0x0035,
+    kSetPalEntries = 0x0037,
     kCreatePalette = 0x00F7,
     kSetBkMode = 0x0102,
     kSetMapMode = 0x0103,
     kSetRop2 = 0x0104,
     kSetPolyFillMode = 0x0106,
+    kSetRelAbs = 0x0105,
     kSetStretchBltMode = 0x0107,
     kRestoreDC = 0x0127,
     kPaintRegion = 0x012B,
+    kResizePalette = 0x0139,
     kSelectClipRegion = 0x012C,
     kSelectObject = 0x012D,
     kSetTextAlign = 0x012E,
@@ -128,6 +157,8 @@ enum : std::uint16_t {
     kMoveTo = 0x0214,
     kOffsetClipRgn = 0x0220,
     kFillRegion = 0x0228,
+    kSetMapperFlags = 0x0231,
+    kSelectPalette = 0x0234,
     kCreatePenIndirect = 0x02FA,
     kCreateFontIndirect = 0x02FB,
     kCreateBrushIndirect = 0x02FC,
@@ -141,10 +172,12 @@ enum : std::uint16_t {
     kRectangle = 0x041B,
     kSetPixel = 0x041F,
     kFrameRegion = 0x0429,
+    kAnimatePalette = 0x0436,
     kTextOut = 0x0521,
     kPolyPolygon = 0x0538,
     kRoundRect = 0x061C,
     kPatBlt = 0x061D,
+    kEscape = 0x0626,
     kCreateRegion = 0x06FF,
     kArc = 0x0817,
     kPie = 0x081A,

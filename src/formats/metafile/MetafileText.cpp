@@ -77,13 +77,13 @@ struct Canvas::TextPlacement {
 // Making a font is charged: a face Qt has not seen sends it through the
 // font database's fallbacks.
 const Canvas::FontCache* Canvas::SelectedFont() {
-    if (!fontCache_ || !SameFont(fontCache_->font, dc_.font)) {
-        const bool newFace = !fontFaces_.contains(dc_.font.face);
+    if (!fontCache_ || !SameFont(fontCache_->font, dc_.state.font)) {
+        const bool newFace = !fontFaces_.contains(dc_.state.font.face);
         if (!budget_.Afford(Work{newFace ? kNewFontFaceCost : kKnownFontCost, 0, 0})) return nullptr;
-        fontFaces_.insert(dc_.font.face);
+        fontFaces_.insert(dc_.state.font.face);
         auto cache = std::make_unique<FontCache>();
-        cache->font = dc_.font;
-        cache->qfont = MakeFont(dc_.font, cache->em, cache->stretch);
+        cache->font = dc_.state.font;
+        cache->qfont = MakeFont(dc_.state.font, cache->em, cache->stretch);
         fontCache_ = std::move(cache);
     }
     return fontCache_.get();
@@ -93,13 +93,13 @@ void Canvas::PaintOpaqueBox(const TextRun& run) {
     if (!(run.options & eto::kOpaque) || !run.rect) return;
     const QPainterPath box = Mapped(RectOutline(run.rect->normalized()));
     const QRectF bounds = box.controlPointRect();
-    if (BeginPaint(bounds, Work{PixelsUnder(bounds, size_), 0, 0})) painter_->fillPath(box, dc_.bkColor);
+    if (BeginPaint(bounds, Work{PixelsUnder(bounds, size_), 0, 0})) painter_->fillPath(box, dc_.state.bkColor);
 }
 
 bool Canvas::PlaceText(const TextRun& run, TextPlacement& place) {
     const QTransform m = ToImage();
-    const bool updatesPosition = (dc_.textAlign & textalign::kUpdateCp) != 0;
-    const QPointF origin = updatesPosition ? dc_.position : m.map(run.reference);
+    const bool updatesPosition = (dc_.state.textAlign & textalign::kUpdateCp) != 0;
+    const QPointF origin = updatesPosition ? dc_.state.position : m.map(run.reference);
     const QPointF ex(m.m11(), m.m12()), ey(m.m21(), m.m22());
     const double sx = std::hypot(ex.x(), ex.y()), sy = std::hypot(ey.x(), ey.y());
     if (sx <= 0 || sy <= 0) return false;
@@ -121,7 +121,7 @@ bool Canvas::PlaceText(const TextRun& run, TextPlacement& place) {
 
     // The baseline follows the logical x axis, turned by the escapement
     // (counter-clockwise on the screen).
-    const double theta = std::atan2(ex.y(), ex.x()) - dc_.font.escapement * std::numbers::pi / 1800;
+    const double theta = std::atan2(ex.y(), ex.x()) - dc_.state.font.escapement * std::numbers::pi / 1800;
     const QPointF u(std::cos(theta), std::sin(theta)), down(-std::sin(theta), std::cos(theta));
     place.font = font.qfont;
     place.local = QTransform(kx * u.x(), kx * u.y(), ky * down.x(), ky * down.y(), origin.x(), origin.y());
@@ -138,14 +138,14 @@ bool Canvas::PlaceText(const TextRun& run, TextPlacement& place) {
     } else {
         place.width = fm.horizontalAdvance(run.text);
     }
-    const std::uint32_t horizontal = dc_.textAlign & textalign::kHorizontalMask;
-    const std::uint32_t vertical = dc_.textAlign & textalign::kVerticalMask;
+    const std::uint32_t horizontal = dc_.state.textAlign & textalign::kHorizontalMask;
+    const std::uint32_t vertical = dc_.state.textAlign & textalign::kVerticalMask;
     place.x0 = horizontal == textalign::kCenter ? -place.width / 2 : horizontal == textalign::kRight ? -place.width : 0;
     place.baseline = vertical == textalign::kBaseline ? 0
                      : vertical == textalign::kBottom ? -place.descent
                                                       : place.ascent;  // top
     if (!WithinCoordinateLimit(place.local.mapRect(place.Cell()))) return false;
-    if (updatesPosition && horizontal == 0) dc_.position = place.local.map(QPointF(place.x0 + place.width, 0));
+    if (updatesPosition && horizontal == 0) dc_.state.position = place.local.map(QPointF(place.x0 + place.width, 0));
     return true;
 }
 
@@ -163,7 +163,7 @@ void Canvas::PaintText(const TextRun& run, const TextPlacement& place) {
     // over one another cost each time.
     const QFontMetricsF fm(place.font);
     const QRectF cell = place.local.mapRect(place.Cell());
-    const bool opaqueCell = dc_.bkMode == kBkOpaque && !(run.options & eto::kOpaque);
+    const bool opaqueCell = dc_.state.bkMode == kBkOpaque && !(run.options & eto::kOpaque);
     Work work{opaqueCell ? PixelsUnder(cell, size_) : 0.0, 0, 0};
     place.ForEachPiece(run.text, [&](QPointF at, const QString& piece) {
         const QRectF glyph(at.x(), at.y() - place.ascent, fm.horizontalAdvance(piece), place.ascent + place.descent);
@@ -176,11 +176,11 @@ void Canvas::PaintText(const TextRun& run, const TextPlacement& place) {
     if (opaqueCell) {
         QPainterPath back;
         back.addRect(place.Cell());
-        painter_->fillPath(place.local.map(back), dc_.bkColor);
+        painter_->fillPath(place.local.map(back), dc_.state.bkColor);
     }
     painter_->setTransform(place.local);
     painter_->setFont(place.font);
-    painter_->setPen(WithRop2(dc_.textColor));
+    painter_->setPen(WithRop2(dc_.state.textColor));
     place.ForEachPiece(run.text, [&](QPointF at, const QString& piece) { painter_->drawText(at, piece); });
     painter_->setTransform(QTransform());
 }
@@ -192,7 +192,7 @@ void Canvas::Text(const TextRun& run) {
     TextPlacement place;
     if (!PlaceText(run, place)) return;
     if (run.options & eto::kGlyphIndex) return;  // glyph numbers of a font we do not have
-    if (inPath_) return AddTextToPath(run, place);
+    if (dc_.path.open) return AddTextToPath(run, place);
     PaintText(run, place);
 }
 

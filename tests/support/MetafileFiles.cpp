@@ -1,40 +1,21 @@
-#pragma once
+#include "support/MetafileFiles.h"
 
-// Metafiles built by hand for the metafile tests, and what the tests need to
-// load, paint and compare them.
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <initializer_list>
-#include <iterator>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
 
-#include "picture/PictureFiles.h"
 #include "picture/Exceptions.h"
-#include "formats/metafile/Metafile.h"
-#include "support/Files.h"
+#include "picture/PictureFiles.h"
 #include "support/LittleEndian.h"
-#include "support/Refusal.h"
-#include "support/TestData.h"
 
 namespace metafile_tests {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline const std::string kData = TestDataPath("metafile/");
-
-// Text needs Qt's font database, hence a QGuiApplication (offscreen). It is
-// made once and kept for the life of the test process.
-inline void EnsureGuiApplication() {
+void EnsureGuiApplication() {
     if (QCoreApplication::instance()) return;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
@@ -44,10 +25,21 @@ inline void EnsureGuiApplication() {
     (void)app;
 }
 
-// ---- Enhanced metafiles built by hand ------------------------------------
+std::string CaseName(const std::string& what) {
+    std::string name;
+    bool wordStart = true;
+    for (unsigned char ch : what) {
+        if (!std::isalnum(ch)) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? char(std::toupper(ch)) : char(ch);
+        wordStart = false;
+    }
+    return name;
+}
 
-// One EMF record: type, size, then 32-bit parameters and any raw bytes.
-inline Bytes EmfRecord(std::uint32_t type, std::initializer_list<std::int32_t> params, const Bytes& tail = {}) {
+Bytes EmfRecord(std::uint32_t type, std::initializer_list<std::int32_t> params, const Bytes& tail) {
     Bytes r;
     Append32(r, type);
     Append32(r, std::uint32_t(8 + 4 * params.size() + tail.size()));
@@ -58,13 +50,7 @@ inline Bytes EmfRecord(std::uint32_t type, std::initializer_list<std::int32_t> p
     return r;
 }
 
-inline constexpr std::size_t kEmfHeader = 88;
-
-// An enhanced metafile whose device has 96 pixels per inch and whose frame
-// is one inch square, so the picture is 96 x 96 and logical units (MM_TEXT)
-// are the picture's pixels.
-inline Bytes MakeEmf(const std::vector<Bytes>& records, std::int32_t frameRight = 2540,
-                     std::int32_t frameBottom = 2540) {
+Bytes MakeEmf(const std::vector<Bytes>& records, std::int32_t frameRight, std::int32_t frameBottom) {
     Bytes b;
     Append32(b, 1);                              // EMR_HEADER
     Append32(b, kEmfHeader);                     // record size
@@ -93,9 +79,7 @@ inline Bytes MakeEmf(const std::vector<Bytes>& records, std::int32_t frameRight 
     return b;
 }
 
-// ---- Placeable Windows metafiles built by hand ---------------------------
-
-inline Bytes WmfRecord(std::uint16_t function, std::initializer_list<std::int32_t> words, const Bytes& tail = {}) {
+Bytes WmfRecord(std::uint16_t function, std::initializer_list<std::int32_t> words, const Bytes& tail) {
     Bytes r;
     Append32(r, 0);
     Append16(r, function);
@@ -106,16 +90,13 @@ inline Bytes WmfRecord(std::uint16_t function, std::initializer_list<std::int32_
     return r;
 }
 
-inline void FixChecksum(Bytes& b) {
+void FixChecksum(Bytes& b) {
     std::uint16_t sum = 0;
     for (std::size_t i = 0; i < 10; ++i) sum ^= std::uint16_t(b[2 * i] | (b[2 * i + 1] << 8));
     Put16(b, 20, sum);
 }
 
-// A placeable metafile with a 96 x 96 bounding box at 96 units per inch:
-// again a 96 x 96 picture whose logical units are its pixels.
-inline Bytes MakeWmf(const std::vector<Bytes>& records, std::int16_t right = 96, std::int16_t bottom = 96,
-                     std::uint16_t inch = 96) {
+Bytes MakeWmf(const std::vector<Bytes>& records, std::int16_t right, std::int16_t bottom, std::uint16_t inch) {
     Bytes b;
     Append32(b, 0x9AC6CDD7);
     Append16(b, 0);  // hmf
@@ -141,16 +122,13 @@ inline Bytes MakeWmf(const std::vector<Bytes>& records, std::int16_t right = 96,
     return b;
 }
 
-// ---- Loading and painting ------------------------------------------------
-
-inline std::unique_ptr<TMetafile> Load(const Bytes& bytes) {
+std::unique_ptr<TMetafile> Load(const Bytes& bytes) {
     auto m = std::make_unique<TMetafile>();
     m->LoadFromBytes(CopyFileBytes(bytes));
     return m;
 }
 
-// The whole picture as Paint gives it, premultiplied 0xAARRGGBB.
-inline QImage PaintAll(const TMetafile& m) {
+QImage PaintAll(const TMetafile& m) {
     QImage image(m.Width(), m.Height(), QImage::Format_ARGB32_Premultiplied);
     image.fill(0x12345678);  // Paint must write every pixel of the area
     m.Paint(TRect{0, 0, m.Width(), m.Height()},
@@ -158,14 +136,7 @@ inline QImage PaintAll(const TMetafile& m) {
     return image;
 }
 
-inline std::uint32_t Pixel(const QImage& image, int x, int y) { return image.pixel(x, y); }
-
-inline constexpr std::uint32_t kTransparent = 0x00000000, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000, kRed = 0xFFFF0000,
-                               kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
-
-// Mean absolute difference per channel (0..255) of two pictures shown on
-// white, as a person sees them.
-inline double MeanDifference(const QImage& picture, const QImage& reference) {
+double MeanDifference(const QImage& picture, const QImage& reference) {
     EXPECT_EQ(picture.size(), reference.size());
     if (picture.size() != reference.size()) return 255;
     QImage shown(picture.size(), QImage::Format_RGB32);
@@ -184,7 +155,7 @@ inline double MeanDifference(const QImage& picture, const QImage& reference) {
     return sum / (3.0 * ref.width() * ref.height());
 }
 
-inline void ExpectInvalid(const Bytes& bytes) {
+void ExpectInvalid(const Bytes& bytes) {
     TMetafile m;
     try {
         m.LoadFromBytes(CopyFileBytes(bytes));
@@ -194,29 +165,10 @@ inline void ExpectInvalid(const Bytes& bytes) {
     }
 }
 
-// EMF records used below.
-enum : std::uint32_t {
-    kRectangle = 43,
-    kSelectObject = 37,
-    kCreateBrush = 39,
-    kCreatePen = 38,
-    kSetMapMode = 17,
-    kSetWindowExt = 9,
-    kSetViewportExt = 11,
-    kModifyWorldTransform = 36,
-    kIntersectClipRect = 30,
-    kSaveDC = 33,
-    kRestoreDC = 34,
-    kStretchDIBits = 81,
-    kPolyPolygon16 = 91,
-    kExtCreateFontW = 82,
-    kExtTextOutW = 84,
-};
-
-inline Bytes RedBrush(std::int32_t slot) { return EmfRecord(kCreateBrush, {slot, 0, 0x0000FF, 0}); }
-inline Bytes NullPen(std::int32_t slot) { return EmfRecord(kCreatePen, {slot, 5, 0, 0, 0}); }
-inline Bytes Select(std::int32_t slot) { return EmfRecord(kSelectObject, {slot}); }
-inline Bytes Rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+Bytes RedBrush(std::int32_t slot) { return EmfRecord(kCreateBrush, {slot, 0, 0x0000FF, 0}); }
+Bytes NullPen(std::int32_t slot) { return EmfRecord(kCreatePen, {slot, 5, 0, 0, 0}); }
+Bytes Select(std::int32_t slot) { return EmfRecord(kSelectObject, {slot}); }
+Bytes Rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
     return EmfRecord(kRectangle, {l, t, r, b});
 }
 
