@@ -25,19 +25,6 @@ void EnsureGuiApplication() {
     (void)app;
 }
 
-std::string CaseName(const std::string& what) {
-    std::string name;
-    bool wordStart = true;
-    for (unsigned char ch : what) {
-        if (!std::isalnum(ch)) {
-            wordStart = true;
-            continue;
-        }
-        name += wordStart ? char(std::toupper(ch)) : char(ch);
-        wordStart = false;
-    }
-    return name;
-}
 
 Bytes EmfRecord(std::uint32_t type, std::initializer_list<std::int32_t> params, const Bytes& tail) {
     Bytes r;

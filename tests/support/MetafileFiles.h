@@ -14,6 +14,7 @@
 #include <QImage>
 
 #include "formats/metafile/Metafile.h"
+#include "support/CaseName.h"
 #include "support/TestData.h"
 
 namespace metafile_tests {
@@ -25,15 +26,6 @@ inline const std::string kData = TestDataPath("metafile/");
 // Text needs Qt's font database, hence a QGuiApplication (offscreen). It is
 // made once and kept for the life of the test process.
 void EnsureGuiApplication();
-
-// A googletest name for a case described in words: each word capitalised,
-// everything but letters and digits left out ("a 1/16 dash" -> A116Dash).
-std::string CaseName(const std::string& what);
-// The name of a case whose parameter describes itself in `what`.
-template <class Case>
-std::string CaseNameOf(const testing::TestParamInfo<Case>& info) {
-    return CaseName(info.param.what);
-}
 
 // Value-parameterised tests that draw, text included.
 template <class Param>

@@ -183,7 +183,7 @@ TEST_P(MetafileDashes, TooFineToCountAreDrawnSolid) {
     EXPECT_LT(dashed.report.charged.points, metafile::kMaxPathPoints);
 }
 
-INSTANTIATE_TEST_SUITE_P(MetafileBudget, MetafileDashes, testing::ValuesIn(DashCases()), CaseNameOf<Dashes>);
+INSTANTIATE_TEST_SUITE_P(MetafileBudget, MetafileDashes, testing::ValuesIn(DashCases()), NameByWhat());
 
 TEST(MetafileBudget, AWidePenIsChargedForTheAreaItsWidthCovers) {
     // A pen far wider than the picture, dragged over a pixel 200 times:
@@ -235,7 +235,7 @@ TEST_P(MetafileTextBudget, GlyphsStackedInPlaceAreChargedEach) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MetafileBudget, MetafileTextBudget, testing::ValuesIn(StackedTexts()),
-                         CaseNameOf<StackedText>);
+                         NameByWhat());
 
 namespace {
 
@@ -268,7 +268,7 @@ TEST_P(MetafileBitmapBudget, ChargedBeforeTheyAreDecodedAndOnlyWhenDrawn) {
     EXPECT_GE(r.report.charged.pixels, GetParam().decoded);
 }
 
-INSTANTIATE_TEST_SUITE_P(MetafileBudget, MetafileBitmapBudget, testing::ValuesIn(BitmapCases()), CaseNameOf<Bitmaps>);
+INSTANTIATE_TEST_SUITE_P(MetafileBudget, MetafileBitmapBudget, testing::ValuesIn(BitmapCases()), NameByWhat());
 
 TEST(MetafileBudget, ManyClipRectanglesAreMergedPairwise) {
     // 48 x 48 one-pixel squares on every other pixel, the rows in

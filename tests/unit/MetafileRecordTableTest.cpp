@@ -39,7 +39,7 @@ TEST_P(MetafileRecordTable, NamesEachTypeOnce) {
 INSTANTIATE_TEST_SUITE_P(Metafile, MetafileRecordTable,
                          testing::Values(Table{"enhanced", &metafile::EnhancedRecordTable},
                                          Table{"Windows", &metafile::WindowsRecordTable}),
-                         CaseNameOf<Table>);
+                         NameByWhat());
 
 namespace {
 
@@ -74,4 +74,4 @@ TEST_P(MetafileShortRecord, IsSkippedWhole) {
     EXPECT_EQ(Pixel(PaintAll(*Load(GetParam().file)), 48, 48), GetParam().fill);
 }
 
-INSTANTIATE_TEST_SUITE_P(Metafile, MetafileShortRecord, testing::ValuesIn(ShortRecords()), CaseNameOf<ShortRecord>);
+INSTANTIATE_TEST_SUITE_P(Metafile, MetafileShortRecord, testing::ValuesIn(ShortRecords()), NameByWhat());

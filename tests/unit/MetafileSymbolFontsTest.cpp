@@ -16,7 +16,7 @@
 
 #include "formats/metafile/MetafileCharsets.h"
 #include "formats/metafile/MetafileSymbolFonts.h"
-#include "unit/MetafileTestFiles.h"
+#include "support/MetafileFiles.h"
 
 namespace {
 

@@ -106,7 +106,7 @@ TEST_P(BrokenEnhancedMetafile, IsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MetafileLoad, BrokenEnhancedMetafile, testing::ValuesIn(BrokenEnhancedMetafiles()),
-                         CaseNameOf<Spoiling>);
+                         NameByWhat());
 
 class BrokenPlaceableMetafile : public testing::TestWithParam<Spoiling> {};
 
@@ -118,7 +118,7 @@ TEST_P(BrokenPlaceableMetafile, IsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MetafileLoad, BrokenPlaceableMetafile, testing::ValuesIn(BrokenPlaceableMetafiles()),
-                         CaseNameOf<Spoiling>);
+                         NameByWhat());
 
 namespace {
 
@@ -141,7 +141,7 @@ class OtherFileAsMetafile : public testing::TestWithParam<OtherFile> {};
 
 TEST_P(OtherFileAsMetafile, IsRefused) { ExpectInvalid(GetParam().bytes); }
 
-INSTANTIATE_TEST_SUITE_P(MetafileLoad, OtherFileAsMetafile, testing::ValuesIn(OtherFiles()), CaseNameOf<OtherFile>);
+INSTANTIATE_TEST_SUITE_P(MetafileLoad, OtherFileAsMetafile, testing::ValuesIn(OtherFiles()), NameByWhat());
 
 namespace {
 
@@ -173,7 +173,7 @@ TEST_P(MetafileSize, IsTheHeadersAt96PixelsPerInch) {
     EXPECT_EQ(m->Height(), GetParam().height);
 }
 
-INSTANTIATE_TEST_SUITE_P(MetafileLoad, MetafileSize, testing::ValuesIn(PictureSizes()), CaseNameOf<PictureSize>);
+INSTANTIATE_TEST_SUITE_P(MetafileLoad, MetafileSize, testing::ValuesIn(PictureSizes()), NameByWhat());
 
 TEST(MetafileLoad, AcceptsTrailingBytesAfterTheRecords) {
     Bytes emf = MakeEmf({Rect(10, 10, 50, 50)});
@@ -344,13 +344,13 @@ class EnhancedRecords : public MetafileDrawingTest<Drawing> {};
 
 TEST_P(EnhancedRecords, Draw) { ExpectPixels(PaintAll(*Load(MakeEmf(GetParam().records))), GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(MetafileDrawing, EnhancedRecords, testing::ValuesIn(EnhancedDrawings()), CaseNameOf<Drawing>);
+INSTANTIATE_TEST_SUITE_P(MetafileDrawing, EnhancedRecords, testing::ValuesIn(EnhancedDrawings()), NameByWhat());
 
 class WindowsRecords : public MetafileDrawingTest<Drawing> {};
 
 TEST_P(WindowsRecords, Draw) { ExpectPixels(PaintAll(*Load(MakeWmf(GetParam().records))), GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(MetafileDrawing, WindowsRecords, testing::ValuesIn(WindowsDrawings()), CaseNameOf<Drawing>);
+INSTANTIATE_TEST_SUITE_P(MetafileDrawing, WindowsRecords, testing::ValuesIn(WindowsDrawings()), NameByWhat());
 
 namespace {
 // "WWW" in a 40-pixel font at (4, 20), top-left aligned, transparent background.
