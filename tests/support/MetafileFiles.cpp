@@ -25,7 +25,6 @@ void EnsureGuiApplication() {
     (void)app;
 }
 
-
 Bytes EmfRecord(std::uint32_t type, std::initializer_list<std::int32_t> params, const Bytes& tail) {
     Bytes r;
     Append32(r, type);

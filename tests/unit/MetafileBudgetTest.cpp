@@ -234,8 +234,7 @@ TEST_P(MetafileTextBudget, GlyphsStackedInPlaceAreChargedEach) {
     EXPECT_TRUE(drawn);
 }
 
-INSTANTIATE_TEST_SUITE_P(MetafileBudget, MetafileTextBudget, testing::ValuesIn(StackedTexts()),
-                         NameByWhat());
+INSTANTIATE_TEST_SUITE_P(MetafileBudget, MetafileTextBudget, testing::ValuesIn(StackedTexts()), NameByWhat());
 
 namespace {
 
