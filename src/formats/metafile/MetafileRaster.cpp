@@ -1,0 +1,140 @@
+#include "formats/metafile/MetafileRaster.h"
+
+#include <algorithm>
+#include <array>
+
+namespace metafile {
+namespace {
+
+constexpr std::uint32_t kOpaque = 0xFF000000u, kRgb = 0x00FFFFFFu;
+
+// The cells, in the order of the hatch styles: horizontal, vertical,
+// forward diagonal (\), backward diagonal (/), cross, diagonal cross.
+constexpr std::array<std::array<std::uint8_t, 8>, 6> kHatchCells{{
+    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
+    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08},
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},
+}};
+
+int TruthTable(int rop2) { return (std::clamp(rop2, 1, 16) - 1) & 15; }
+
+// The raster operation's result for pen colour p over picture colour d
+// (24-bit colours).
+std::uint32_t Combine(int table, std::uint32_t p, std::uint32_t d) {
+    std::uint32_t out = 0;
+    if (table & 8) out |= p & d;
+    if (table & 4) out |= p & ~d;
+    if (table & 2) out |= ~p & d;
+    if (table & 1) out |= ~p & ~d;
+    return out & kRgb;
+}
+
+// Whether the result depends on the picture at all: whether, for either
+// pen bit, a set and a clear picture bit give different results.
+bool ReadsPicture(int table) { return ((table >> 3) & 1) != ((table >> 2) & 1) || ((table >> 1) & 1) != (table & 1); }
+
+std::uint32_t PictureColour(std::uint32_t pixel) {
+    const std::uint32_t alpha = pixel >> 24;
+    if (alpha == 0) return kRgb;
+    if (alpha == 255) return pixel & kRgb;
+    return qUnpremultiply(pixel) & kRgb;
+}
+
+}  // namespace
+
+Ink Ink::Solid(QRgb color, int rop2) {
+    Ink ink;
+    ink.color = color;
+    ink.rop2 = rop2;
+    return ink;
+}
+
+bool Ink::PaintsNothing() const { return TruthTable(rop2) == 0b1010; }  // R2_NOP: the picture bit
+
+std::span<const std::uint8_t, 8> HatchCell(int hatch) {
+    return std::span<const std::uint8_t, 8>(kHatchCells[std::size_t(std::clamp(hatch, 0, 5))]);
+}
+
+Raster::Raster(QImage& target) : target_(target) {}
+
+QRect Raster::Area() const {
+    const QRect picture(0, 0, target_.width(), target_.height());
+    return clip_ ? clip_->Bounds().intersected(picture) : picture;
+}
+
+void Raster::Fill(int y0, int y1, std::span<const Span> spans, const Ink& ink) {
+    if (spans.empty() || ink.PaintsNothing()) return;
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, target_.height());
+    if (y1 <= y0) return;
+    if (!clip_) return FillPieces(y0, y1, spans, ink);
+    // The clip's bands that meet the rows: rectangles are in bands from the
+    // top, so their bottoms never decrease.
+    const QRect* rect = std::upper_bound(clip_->begin(), clip_->end(), y0,
+                                         [](int y, const QRect& r) { return y < r.y() + r.height(); });
+    while (rect != clip_->end() && rect->y() < y1) {
+        const int top = rect->y(), bottom = rect->y() + rect->height();
+        const QRect* bandEnd = rect;
+        while (bandEnd != clip_->end() && bandEnd->y() == top) ++bandEnd;
+        pieces_.clear();
+        for (const Span& s : spans) {
+            const QRect* r =
+                std::upper_bound(rect, bandEnd, s.x0, [](int x, const QRect& c) { return x < c.x() + c.width(); });
+            for (; r != bandEnd && r->x() < s.x1; ++r)
+                pieces_.push_back(Span{std::max(s.x0, r->x()), std::min(s.x1, r->x() + r->width())});
+        }
+        FillPieces(std::max(y0, top), std::min(y1, bottom), pieces_, ink);
+        rect = bandEnd;
+    }
+}
+
+void Raster::Fill(const PixelRegion& region, const Ink& ink) {
+    std::vector<Span> spans;
+    const QRect* r = region.begin();
+    while (r != region.end()) {
+        const int top = r->y(), bottom = r->y() + r->height();
+        spans.clear();
+        for (; r != region.end() && r->y() == top; ++r) spans.push_back(Span{r->x(), r->x() + r->width()});
+        Fill(top, bottom, spans, ink);
+    }
+}
+
+void Raster::FillPieces(int y0, int y1, std::span<const Span> pieces, const Ink& ink) {
+    const int width = target_.width();
+    for (int y = y0; y < y1; ++y) {
+        for (const Span& s : pieces) {
+            const int x0 = std::max(s.x0, 0), x1 = std::min(s.x1, width);
+            if (x0 < x1) FillRow(y, x0, x1, ink);
+        }
+    }
+}
+
+void Raster::FillRow(int y, int x0, int x1, const Ink& ink) {
+    auto* row = reinterpret_cast<std::uint32_t*>(target_.scanLine(y));
+    const int table = TruthTable(ink.rop2);
+    const bool reads = ReadsPicture(table);
+    if (ink.kind == Ink::Kind::Solid && !reads) {
+        std::fill(row + x0, row + x1, kOpaque | Combine(table, ink.color, 0));
+        return;
+    }
+    const std::uint8_t cell = HatchCell(ink.hatch)[std::size_t(y & 7)];
+    const bool tiled = ink.kind == Ink::Kind::Tile && !ink.tile.isNull();
+    const auto* tileRow =
+        tiled ? reinterpret_cast<const std::uint32_t*>(ink.tile.constScanLine(y % ink.tile.height())) : nullptr;
+    const int tileWidth = tiled ? ink.tile.width() : 1;
+    for (int x = x0; x < x1; ++x) {
+        std::uint32_t pen = ink.color;
+        if (ink.kind == Ink::Kind::Hatch && !(cell & (0x80u >> (x & 7)))) {
+            if (!ink.opaqueBackground) continue;
+            pen = ink.background;
+        } else if (tiled) {
+            pen = tileRow[x % tileWidth];
+        }
+        row[x] = kOpaque | Combine(table, pen, reads ? PictureColour(row[x]) : 0);
+    }
+}
+
+}  // namespace metafile
