@@ -1,6 +1,7 @@
 // Paths of figures as GDI records them, and the curves in them flattened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -178,6 +179,79 @@ TEST(MetafilePath, FlatPointsBoundsWhatFlattenMakes) {
     const Figures f = path.Flatten(QRectF(0, 0, 100, 100));
     EXPECT_LE(f.points.size(), path.FlatPoints());
     EXPECT_GT(f.points.size(), 10u);
+}
+
+TEST(MetafileShapes, AnEllipseFillsThePointsInsideIt) {
+    // Sampled at the pixels' points; only points within a few hundredths of
+    // the boundary may go either way (the curves are flattened).
+    const QRectF box(3, 2, 20, 13);
+    const QPointF c = box.center();
+    auto level = [&](int x, int y) {
+        return std::pow((x - c.x()) / (box.width() / 2), 2) + std::pow((y - c.y()) / (box.height() / 2), 2);
+    };
+    for (int turn : {1, -1}) {
+        FigurePath path;
+        metafile::AddEllipse(path, box, turn, QTransform());
+        const PixelSet filled = PixelSet::Scanned(path.Flatten(kAnywhere), FillRule::Winding, 30, 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x) {
+                if (std::abs(level(x, y) - 1) < 0.05) continue;
+                ASSERT_EQ(filled.Has(x, y), level(x, y) < 1) << x << "," << y << " turn " << turn;
+            }
+    }
+}
+
+TEST(MetafileShapes, RoundedCornersAreCutFromTheRectangle) {
+    for (int turn : {1, -1}) {
+        SCOPED_TRACE(turn);
+        FigurePath rounded, square;
+        metafile::AddRoundRect(rounded, QRectF(2, 2, 24, 16), QSizeF(8, 6), turn, QTransform());
+        metafile::AddRoundRect(square, QRectF(2, 2, 24, 16), QSizeF(0, 0), turn, QTransform());
+        const PixelSet r = PixelSet::Scanned(rounded.Flatten(kAnywhere), FillRule::Winding, 30, 20);
+        const PixelSet s = PixelSet::Scanned(square.Flatten(kAnywhere), FillRule::Winding, 30, 20);
+        EXPECT_EQ(s, PixelSet::Where(30, 20, [](int x, int y) { return x >= 2 && x < 26 && y >= 2 && y < 18; }));
+        for (QPoint corner : {QPoint(2, 2), QPoint(25, 2), QPoint(2, 17), QPoint(25, 17)})
+            EXPECT_FALSE(r.Has(corner.x(), corner.y())) << corner.x() << "," << corner.y();
+        for (QPoint in : {QPoint(14, 2), QPoint(2, 10), QPoint(14, 10), QPoint(25, 10)})
+            EXPECT_TRUE(r.Has(in.x(), in.y())) << in.x() << "," << in.y();
+    }
+}
+
+TEST(MetafileShapes, ArcsOpenChordsAndPies) {
+    // The right half of a circle of radius 10 around (12, 12), from the top
+    // down through the right.
+    const QRectF box(2, 2, 20, 20);
+    const double up = -std::numbers::pi / 2;
+    auto filled = [&](metafile::ArcEnds ends) {
+        FigurePath path;
+        metafile::AddArc(path, box, up, std::numbers::pi, ends, false, QTransform());
+        return PixelSet::Scanned(path.Flatten(kAnywhere), FillRule::Alternate, 24, 24);
+    };
+    const PixelSet pie = filled(metafile::ArcEnds::Pie), chord = filled(metafile::ArcEnds::Chord);
+    EXPECT_TRUE(pie.Has(18, 12));
+    EXPECT_FALSE(pie.Has(6, 12));
+    EXPECT_EQ(pie, chord);  // a half circle: the chord runs through the centre
+    FigurePath quarter;
+    metafile::AddArc(quarter, box, 0, std::numbers::pi / 2, metafile::ArcEnds::Pie, false, QTransform());
+    const PixelSet quarterPie = PixelSet::Scanned(quarter.Flatten(kAnywhere), FillRule::Alternate, 24, 24);
+    EXPECT_TRUE(quarterPie.Has(14, 14));
+    EXPECT_FALSE(quarterPie.Has(14, 10));
+    FigurePath quarterChord;
+    metafile::AddArc(quarterChord, box, 0, std::numbers::pi / 2, metafile::ArcEnds::Chord, false, QTransform());
+    EXPECT_FALSE(PixelSet::Scanned(quarterChord.Flatten(kAnywhere), FillRule::Alternate, 24, 24).Has(14, 14));
+
+    // An open arc after a line continues that line's figure; otherwise it
+    // begins its own.
+    FigurePath path;
+    path.MoveTo({0, 0});
+    path.LineTo({5, 0});
+    metafile::AddArc(path, box, 0, 1, metafile::ArcEnds::Open, true, QTransform());
+    metafile::AddArc(path, box, 2, 1, metafile::ArcEnds::Open, false, QTransform());
+    const Figures f = path.Flatten(kAnywhere);
+    ASSERT_EQ(f.figures.size(), 2u);
+    EXPECT_FALSE(f.figures[0].closed);
+    EXPECT_EQ(f.points[1], QPointF(5, 0));
+    EXPECT_NEAR(f.points[2].x(), 22, 1e-9);
 }
 
 }  // namespace

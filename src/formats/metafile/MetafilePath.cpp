@@ -1,6 +1,8 @@
 #include "formats/metafile/MetafilePath.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "formats/metafile/MetafileCurves.h"
 
@@ -87,6 +89,65 @@ Figures FigurePath::Flatten(const QRectF& visible) const {
         out.EndFigure(closed_[f]);
     }
     return out;
+}
+
+namespace {
+
+// Adds arc curves (ArcCurves: a start point, then three per piece) to the
+// figure being drawn.
+void AddCurves(FigurePath& path, const std::vector<QPointF>& curves, const QTransform& m) {
+    for (std::size_t i = 1; i + 2 < curves.size(); i += 3)
+        path.BezierTo(m.map(curves[i]), m.map(curves[i + 1]), m.map(curves[i + 2]));
+}
+
+}  // namespace
+
+void AddEllipse(FigurePath& path, const QRectF& box, int turn, const QTransform& toImage) {
+    const std::vector<QPointF> curves = ArcCurves(box.normalized(), 0, turn * 2 * std::numbers::pi);
+    path.MoveTo(toImage.map(curves[0]));
+    AddCurves(path, curves, toImage);
+    path.CloseFigure();
+}
+
+void AddRoundRect(FigurePath& path, const QRectF& box, QSizeF corner, int turn, const QTransform& toImage) {
+    const QRectF r = box.normalized();
+    const double w = std::min(std::abs(corner.width()), r.width()), h = std::min(std::abs(corner.height()), r.height());
+    // The corners' ellipses, from the top right one on, each swept a
+    // quarter turn in the path's direction.
+    const QRectF corners[] = {QRectF(r.right() - w, r.top(), w, h), QRectF(r.right() - w, r.bottom() - h, w, h),
+                              QRectF(r.left(), r.bottom() - h, w, h), QRectF(r.left(), r.top(), w, h)};
+    const double quarter = std::numbers::pi / 2;
+    const double starts[] = {-quarter, 0, quarter, 2 * quarter};
+    for (int k = 0; k < 4; ++k) {
+        // Clockwise (+1) the corners come top right, bottom right, bottom
+        // left, top left; the other way round in reverse.
+        const int i = turn > 0 ? k : (4 - k) % 4;
+        const double from = turn > 0 ? starts[i] : starts[i] + quarter;
+        const std::vector<QPointF> curves = ArcCurves(corners[i], from, turn * quarter);
+        if (k == 0)
+            path.MoveTo(toImage.map(curves[0]));
+        else
+            path.LineTo(toImage.map(curves[0]));
+        AddCurves(path, curves, toImage);
+    }
+    path.CloseFigure();
+}
+
+void AddArc(FigurePath& path, const QRectF& box, double start, double sweep, ArcEnds ends, bool continueFigure,
+            const QTransform& toImage) {
+    const QRectF r = box.normalized();
+    const std::vector<QPointF> curves = ArcCurves(r, start, sweep);
+    if (curves.empty()) return;
+    if (ends == ArcEnds::Pie) {
+        path.MoveTo(toImage.map(r.center()));
+        path.LineTo(toImage.map(curves[0]));
+    } else if (continueFigure && ends == ArcEnds::Open) {
+        path.LineTo(toImage.map(curves[0]));
+    } else {
+        path.MoveTo(toImage.map(curves[0]));
+    }
+    AddCurves(path, curves, toImage);
+    if (ends != ArcEnds::Open) path.CloseFigure();
 }
 
 }  // namespace metafile

@@ -6,6 +6,8 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
+#include <QTransform>
 
 #include "formats/metafile/MetafileScan.h"
 
@@ -51,5 +53,23 @@ private:
     std::vector<std::size_t> starts_;
     std::vector<bool> closed_;
 };
+
+// Shapes added to a path as figures: given in logical coordinates, mapped
+// point by point with `toImage` (an affine map keeps a Bézier curve one).
+// `turn` is the sign of the parametric angles swept: +1 from the logical +x
+// axis towards +y, -1 the other way.
+enum class ArcEnds { Open, Chord, Pie };
+
+void AddEllipse(FigurePath& path, const QRectF& box, int turn, const QTransform& toImage);
+// A rectangle with corners rounded by quarters of an ellipse `corner` wide
+// and high (cut to the rectangle).
+void AddRoundRect(FigurePath& path, const QRectF& box, QSizeF corner, int turn, const QTransform& toImage);
+// The arc of the ellipse inscribed in `box` from parametric angle `start`
+// through `sweep`. Open, it continues the figure being drawn when
+// `continueFigure` (a line leads to its start) or begins one; a chord or a
+// pie is a closed figure of its own, the pie's two sides meeting at the
+// centre.
+void AddArc(FigurePath& path, const QRectF& box, double start, double sweep, ArcEnds ends, bool continueFigure,
+            const QTransform& toImage);
 
 }  // namespace metafile
