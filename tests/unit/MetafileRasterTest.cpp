@@ -2,10 +2,12 @@
 // and raster operations the player uses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include <QImage>
+#include <QPainter>
 
 #include "formats/metafile/MetafileRaster.h"
 #include "support/MetafilePixelSet.h"
@@ -146,6 +148,96 @@ TEST(MetafileRaster, TilesRepeatFromThePictureCorner) {
         for (const Span& s : spans)
             for (int x = s.x0; x < s.x1; ++x) ASSERT_EQ(image.pixel(x, y), tile.pixel(x % 3, y % 2)) << x << "," << y;
     EXPECT_EQ(image.pixel(8, 4), 0u);
+}
+
+TEST(MetafileRaster, LayersGoOverThePictureInsideTheClip) {
+    // A layer of every alpha over a picture of colour, compared with Qt's
+    // own source-over, and cut by a clip and by the picture's edges.
+    QImage layer(40, 10, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 40; ++x) layer.setPixel(x, y, qPremultiply(qRgba(200, 40 + y * 20, 90, x * 255 / 39)));
+    QImage expected = Picture(30, 12, 0xFF3060A0);
+    QPainter(&expected).drawImage(-5, 1, layer);
+    QImage image = Picture(30, 12, 0xFF3060A0);
+    const PixelRegion clip = PixelRegion::FromRects(std::vector<QRect>{QRect(0, 0, 12, 12), QRect(20, 3, 10, 5)});
+    Raster raster(image);
+    raster.SetClip(&clip);
+    raster.Blend(layer, QPoint(-5, 1));
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const QRgb got = image.pixel(x, y);
+            const QRgb want = clip.Contains(x, y) ? expected.pixel(x, y) : 0xFF3060A0;
+            ASSERT_LE(std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) +
+                          std::abs(qBlue(got) - qBlue(want)),
+                      3)
+                << x << "," << y;
+        }
+}
+
+struct BlitCase {
+    const char* name;
+    std::uint32_t rop3;
+    std::uint32_t (*result)(std::uint32_t pattern, std::uint32_t source, std::uint32_t picture);
+};
+
+class MetafileRasterBlit : public testing::TestWithParam<BlitCase> {};
+
+TEST_P(MetafileRasterBlit, CombinesPatternSourceAndPictureBitByBit) {
+    const std::uint32_t brush = 0x0F0FF0, source = 0xC3A50F, picture = 0x5A3CF0;
+    QImage layer = Picture(3, 2, 0xFF000000 | source);
+    layer.setPixel(2, 1, 0);  // not part of the bitmap
+    QImage image = Picture(3, 2, 0xFF000000 | picture);
+    Raster raster(image);
+    raster.Blit(layer, QPoint(0, 0), GetParam().rop3, Ink::Solid(0xFF000000 | brush));
+    EXPECT_EQ(image.pixel(0, 0), 0xFF000000 | (GetParam().result(brush, source, picture) & 0xFFFFFF));
+    EXPECT_EQ(image.pixel(2, 1), 0xFF000000 | picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ops, MetafileRasterBlit,
+    testing::Values(
+        BlitCase{"SrcCopy", 0x00CC0020, [](std::uint32_t, std::uint32_t s, std::uint32_t) { return s; }},
+        BlitCase{"NotSrcCopy", 0x00330008, [](std::uint32_t, std::uint32_t s, std::uint32_t) { return ~s; }},
+        BlitCase{"SrcAnd", 0x008800C6, [](std::uint32_t, std::uint32_t s, std::uint32_t d) { return s & d; }},
+        BlitCase{"SrcPaint", 0x00EE0086, [](std::uint32_t, std::uint32_t s, std::uint32_t d) { return s | d; }},
+        BlitCase{"SrcInvert", 0x00660046, [](std::uint32_t, std::uint32_t s, std::uint32_t d) { return s ^ d; }},
+        BlitCase{"MergeCopy", 0x00C000CA, [](std::uint32_t p, std::uint32_t s, std::uint32_t) { return p & s; }},
+        BlitCase{"SrcErase", 0x00440328, [](std::uint32_t, std::uint32_t s, std::uint32_t d) { return s & ~d; }}),
+    metafile_tests::CaseName());
+
+TEST(MetafileRaster, MaskedBlitsLeaveTheUntouchedPictureClear) {
+    // The sprite trick: AND a mask (black where the shape is, white around
+    // it), then OR (or XOR) the image (the shape, black around it). On a
+    // picture nothing was painted on, the shape shows and the rest stays
+    // clear.
+    for (std::uint32_t second : {0x00EE0086u, 0x00660046u}) {
+        QImage mask = Picture(4, 1, 0xFFFFFFFF), sprite = Picture(4, 1, 0xFF000000);
+        mask.setPixel(1, 0, 0xFF000000);
+        sprite.setPixel(1, 0, 0xFF20C040);
+        QImage image = Picture(4, 1, 0);
+        image.setPixel(3, 0, 0xFF0000FF);  // painted before
+        Raster raster(image);
+        raster.Blit(mask, QPoint(0, 0), 0x008800C6, Ink());
+        raster.Blit(sprite, QPoint(0, 0), second, Ink());
+        EXPECT_EQ(image.pixel(0, 0), 0u);
+        EXPECT_EQ(image.pixel(1, 0), 0xFF20C040);
+        EXPECT_EQ(image.pixel(3, 0), 0xFF0000FF);
+    }
+}
+
+TEST(MetafileRaster, PatternBlitsAreBinaryOperations) {
+    struct Case {
+        std::uint32_t rop3;
+        int rop2;
+    };
+    // PATCOPY, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS.
+    for (const Case& c :
+         {Case{0x00F00021, 13}, Case{0x005A0049, 7}, Case{0x00550009, 6}, Case{0x00000042, 1}, Case{0x00FF0062, 16}}) {
+        EXPECT_FALSE(metafile::ReadsSource(c.rop3)) << std::hex << c.rop3;
+        EXPECT_EQ(metafile::Rop2Of(c.rop3), c.rop2) << std::hex << c.rop3;
+    }
+    for (std::uint32_t rop3 : {0x00CC0020u, 0x008800C6u, 0x00C000CAu, 0x00330008u})
+        EXPECT_TRUE(metafile::ReadsSource(rop3)) << std::hex << rop3;
 }
 
 }  // namespace

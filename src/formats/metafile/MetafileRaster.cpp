@@ -19,6 +19,19 @@ constexpr std::array<std::array<std::uint8_t, 8>, 6> kHatchCells{{
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},
 }};
 
+// Ternary truth tables of the blits whose mask trick needs the untouched
+// picture to stand as black: SRCPAINT (OR) and SRCINVERT (XOR).
+constexpr std::uint32_t kSrcPaintTable = 0xEE, kSrcInvertTable = 0x66;
+
+// Each byte of a premultiplied pixel times k / 255, two bytes at a time,
+// rounded.
+std::uint32_t Scaled(std::uint32_t pixel, std::uint32_t k) {
+    std::uint32_t rb = (pixel & 0xFF00FFu) * k, ag = (pixel >> 8 & 0xFF00FFu) * k;
+    rb = ((rb + (rb >> 8 & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
+    ag = (ag + (ag >> 8 & 0xFF00FFu) + 0x800080u) & 0xFF00FF00u;
+    return rb | ag;
+}
+
 int TruthTable(int rop2) { return (std::clamp(rop2, 1, 16) - 1) & 15; }
 
 // The raster operation's result for pen colour p over picture colour d
@@ -65,12 +78,19 @@ QRect Raster::Area() const {
     return clip_ ? clip_->Bounds().intersected(picture) : picture;
 }
 
-void Raster::Fill(int y0, int y1, std::span<const Span> spans, const Ink& ink) {
-    if (spans.empty() || ink.PaintsNothing()) return;
+template <class Paint>
+void Raster::ForEachPiece(int y0, int y1, std::span<const Span> spans, Paint&& paint) {
     y0 = std::max(y0, 0);
     y1 = std::min(y1, target_.height());
-    if (y1 <= y0) return;
-    if (!clip_) return FillPieces(y0, y1, spans, ink);
+    if (spans.empty() || y1 <= y0) return;
+    const int width = target_.width();
+    pieces_.clear();
+    if (!clip_) {
+        for (const Span& s : spans)
+            if (std::max(s.x0, 0) < std::min(s.x1, width))
+                pieces_.push_back(Span{std::max(s.x0, 0), std::min(s.x1, width)});
+        return paint(y0, y1, std::span<const Span>(pieces_));
+    }
     // The clip's bands that meet the rows: rectangles are in bands from the
     // top, so their bottoms never decrease.
     const QRect* rect = std::upper_bound(clip_->begin(), clip_->end(), y0,
@@ -83,12 +103,22 @@ void Raster::Fill(int y0, int y1, std::span<const Span> spans, const Ink& ink) {
         for (const Span& s : spans) {
             const QRect* r =
                 std::upper_bound(rect, bandEnd, s.x0, [](int x, const QRect& c) { return x < c.x() + c.width(); });
-            for (; r != bandEnd && r->x() < s.x1; ++r)
-                pieces_.push_back(Span{std::max(s.x0, r->x()), std::min(s.x1, r->x() + r->width())});
+            for (; r != bandEnd && r->x() < s.x1; ++r) {
+                const int x0 = std::max({s.x0, r->x(), 0}), x1 = std::min({s.x1, r->x() + r->width(), width});
+                if (x0 < x1) pieces_.push_back(Span{x0, x1});
+            }
         }
-        FillPieces(std::max(y0, top), std::min(y1, bottom), pieces_, ink);
+        if (!pieces_.empty()) paint(std::max(y0, top), std::min(y1, bottom), std::span<const Span>(pieces_));
         rect = bandEnd;
     }
+}
+
+void Raster::Fill(int y0, int y1, std::span<const Span> spans, const Ink& ink) {
+    if (ink.PaintsNothing()) return;
+    ForEachPiece(y0, y1, spans, [&](int top, int bottom, std::span<const Span> pieces) {
+        for (int y = top; y < bottom; ++y)
+            for (const Span& p : pieces) FillRow(y, p.x0, p.x1, ink);
+    });
 }
 
 void Raster::Fill(const PixelRegion& region, const Ink& ink) {
@@ -99,16 +129,6 @@ void Raster::Fill(const PixelRegion& region, const Ink& ink) {
         spans.clear();
         for (; r != region.end() && r->y() == top; ++r) spans.push_back(Span{r->x(), r->x() + r->width()});
         Fill(top, bottom, spans, ink);
-    }
-}
-
-void Raster::FillPieces(int y0, int y1, std::span<const Span> pieces, const Ink& ink) {
-    const int width = target_.width();
-    for (int y = y0; y < y1; ++y) {
-        for (const Span& s : pieces) {
-            const int x0 = std::max(s.x0, 0), x1 = std::min(s.x1, width);
-            if (x0 < x1) FillRow(y, x0, x1, ink);
-        }
     }
 }
 
@@ -135,6 +155,77 @@ void Raster::FillRow(int y, int x0, int x1, const Ink& ink) {
         }
         row[x] = kOpaque | Combine(table, pen, reads ? PictureColour(row[x]) : 0);
     }
+}
+
+void Raster::Blend(const QImage& layer, QPoint at) {
+    const Span columns[] = {{at.x(), at.x() + layer.width()}};
+    ForEachPiece(at.y(), at.y() + layer.height(), columns, [&](int top, int bottom, std::span<const Span> pieces) {
+        for (int y = top; y < bottom; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(target_.scanLine(y));
+            const auto* from = reinterpret_cast<const std::uint32_t*>(layer.constScanLine(y - at.y())) - at.x();
+            for (const Span& p : pieces)
+                for (int x = p.x0; x < p.x1; ++x) {
+                    const std::uint32_t s = from[x], alpha = s >> 24;
+                    if (alpha == 255) {
+                        row[x] = s;
+                    } else if (alpha != 0) {
+                        row[x] = s + Scaled(row[x], 255 - alpha);
+                    }
+                }
+        }
+    });
+}
+
+bool ReadsSource(std::uint32_t rop3) {
+    const std::uint32_t t = rop3 >> 16 & 0xFF;
+    // The results with the source bit set are bits 2, 3, 6 and 7.
+    return ((t >> 2) & 0x33) != (t & 0x33);
+}
+
+int Rop2Of(std::uint32_t rop3) {
+    const std::uint32_t t = rop3 >> 16 & 0xFF;
+    // With the source bit clear: bit P*4 + D of the ternary table is bit
+    // P*2 + D of the binary one.
+    return int((t & 3) | (t >> 2 & 12)) + 1;
+}
+
+namespace {
+
+// The ternary operation's result for pattern p, source s and picture d
+// (24-bit colours).
+std::uint32_t Combine3(std::uint32_t table, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
+    std::uint32_t out = 0;
+    for (std::uint32_t i = 0; i < 8; ++i)
+        if (table >> i & 1) out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    return out & kRgb;
+}
+
+}  // namespace
+
+void Raster::Blit(const QImage& layer, QPoint at, std::uint32_t rop3, const Ink& pattern) {
+    const std::uint32_t table = rop3 >> 16 & 0xFF;
+    const std::uint32_t pen = pattern.color & kRgb;
+    // A picture never painted on stands as white for AND and as black for
+    // the operations that add the source in (OR, XOR).
+    const std::uint32_t unpainted = (table == kSrcPaintTable || table == kSrcInvertTable) ? 0 : kRgb;
+    const Span columns[] = {{at.x(), at.x() + layer.width()}};
+    ForEachPiece(at.y(), at.y() + layer.height(), columns, [&](int top, int bottom, std::span<const Span> pieces) {
+        for (int y = top; y < bottom; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(target_.scanLine(y));
+            const auto* from = reinterpret_cast<const std::uint32_t*>(layer.constScanLine(y - at.y())) - at.x();
+            for (const Span& p : pieces)
+                for (int x = p.x0; x < p.x1; ++x) {
+                    if ((from[x] >> 24) == 0) continue;
+                    const std::uint32_t s = qUnpremultiply(from[x]) & kRgb;
+                    if (row[x] >> 24 == 0) {
+                        if (Combine3(table, pen, s, 0) == 0 && Combine3(table, pen, s, kRgb) == kRgb) continue;
+                        row[x] = kOpaque | Combine3(table, pen, s, unpainted);
+                    } else {
+                        row[x] = kOpaque | Combine3(table, pen, s, PictureColour(row[x]));
+                    }
+                }
+        }
+    });
 }
 
 }  // namespace metafile

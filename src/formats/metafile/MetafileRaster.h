@@ -35,6 +35,15 @@ struct Ink {
     bool PaintsNothing() const;
 };
 
+// A ternary raster operation (the DWORD of a blit; its bits 16 to 23 are
+// the truth table: bit P*4 + S*2 + D is the result for pattern bit P, source
+// bit S and picture bit D).
+inline constexpr std::uint32_t kSrcCopy = 0x00CC0020;
+// Whether the operation reads the source at all (PatBlt's operations
+// do not); the binary operation of one that does not.
+bool ReadsSource(std::uint32_t rop3);
+int Rop2Of(std::uint32_t rop3);
+
 // The 8 x 8 cell of a hatch style: bit 7 of row 0 is the cell's top-left
 // pixel. The cells repeat from the picture's top-left corner.
 std::span<const std::uint8_t, 8> HatchCell(int hatch);
@@ -56,8 +65,23 @@ public:
     void Fill(int y0, int y1, std::span<const Span> spans, const Ink& ink);
     void Fill(const PixelRegion& region, const Ink& ink);
 
+    // `layer` (Format_ARGB32_Premultiplied) laid with its top-left corner at
+    // `at`, over the picture, inside the clip: text drawn aside and put in.
+    void Blend(const QImage& layer, QPoint at);
+    // `layer`'s pixels combined with the picture's by a ternary raster
+    // operation, the colour of `pattern` standing for the brush; pixels of the layer with
+    // no alpha are not part of the bitmap and are left. A picture pixel
+    // nothing was painted on stays so where the operation keeps the
+    // picture as it is for that source pixel (the masks of AND, OR and XOR
+    // blits); otherwise it counts as white for AND and as black for OR and
+    // XOR, so that the bitmap shows.
+    void Blit(const QImage& layer, QPoint at, std::uint32_t rop3, const Ink& pattern);
+
 private:
-    void FillPieces(int y0, int y1, std::span<const Span> pieces, const Ink& ink);
+    // Calls paint(y0, y1, pieces) with the parts of the spans on the rows
+    // [y0, y1) inside the clip and the picture.
+    template <class Paint>
+    void ForEachPiece(int y0, int y1, std::span<const Span> spans, Paint&& paint);
     void FillRow(int y, int x0, int x1, const Ink& ink);
 
     QImage& target_;
