@@ -157,22 +157,23 @@ void Raster::FillRow(int y, int x0, int x1, const Ink& ink) {
     }
 }
 
-void Raster::Blend(const QImage& layer, QPoint at) {
+template <class Combine>
+void Raster::ForEachLayerPixel(const QImage& layer, QPoint at, Combine&& combine) {
     const Span columns[] = {{at.x(), at.x() + layer.width()}};
     ForEachPiece(at.y(), at.y() + layer.height(), columns, [&](int top, int bottom, std::span<const Span> pieces) {
         for (int y = top; y < bottom; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(target_.scanLine(y));
             const auto* from = reinterpret_cast<const std::uint32_t*>(layer.constScanLine(y - at.y())) - at.x();
             for (const Span& p : pieces)
-                for (int x = p.x0; x < p.x1; ++x) {
-                    const std::uint32_t s = from[x], alpha = s >> 24;
-                    if (alpha == 255) {
-                        row[x] = s;
-                    } else if (alpha != 0) {
-                        row[x] = s + Scaled(row[x], 255 - alpha);
-                    }
-                }
+                for (int x = p.x0; x < p.x1; ++x)
+                    if (from[x] >> 24 != 0) combine(row[x], from[x]);
         }
+    });
+}
+
+void Raster::Blend(const QImage& layer, QPoint at) {
+    ForEachLayerPixel(layer, at, [](std::uint32_t& picture, std::uint32_t s) {
+        picture = s >> 24 == 255 ? s : s + Scaled(picture, 255 - (s >> 24));
     });
 }
 
@@ -208,22 +209,13 @@ void Raster::Blit(const QImage& layer, QPoint at, std::uint32_t rop3, const Ink&
     // A picture never painted on stands as white for AND and as black for
     // the operations that add the source in (OR, XOR).
     const std::uint32_t unpainted = (table == kSrcPaintTable || table == kSrcInvertTable) ? 0 : kRgb;
-    const Span columns[] = {{at.x(), at.x() + layer.width()}};
-    ForEachPiece(at.y(), at.y() + layer.height(), columns, [&](int top, int bottom, std::span<const Span> pieces) {
-        for (int y = top; y < bottom; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(target_.scanLine(y));
-            const auto* from = reinterpret_cast<const std::uint32_t*>(layer.constScanLine(y - at.y())) - at.x();
-            for (const Span& p : pieces)
-                for (int x = p.x0; x < p.x1; ++x) {
-                    if ((from[x] >> 24) == 0) continue;
-                    const std::uint32_t s = qUnpremultiply(from[x]) & kRgb;
-                    if (row[x] >> 24 == 0) {
-                        if (Combine3(table, pen, s, 0) == 0 && Combine3(table, pen, s, kRgb) == kRgb) continue;
-                        row[x] = kOpaque | Combine3(table, pen, s, unpainted);
-                    } else {
-                        row[x] = kOpaque | Combine3(table, pen, s, PictureColour(row[x]));
-                    }
-                }
+    ForEachLayerPixel(layer, at, [&](std::uint32_t& picture, std::uint32_t source) {
+        const std::uint32_t s = qUnpremultiply(source) & kRgb;
+        if (picture >> 24 == 0) {
+            if (Combine3(table, pen, s, 0) == 0 && Combine3(table, pen, s, kRgb) == kRgb) return;
+            picture = kOpaque | Combine3(table, pen, s, unpainted);
+        } else {
+            picture = kOpaque | Combine3(table, pen, s, PictureColour(picture));
         }
     });
 }

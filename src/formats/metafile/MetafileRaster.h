@@ -82,6 +82,10 @@ private:
     // [y0, y1) inside the clip and the picture.
     template <class Paint>
     void ForEachPiece(int y0, int y1, std::span<const Span> spans, Paint&& paint);
+    // Calls combine(picture pixel, layer pixel) for the layer's pixels with
+    // alpha, laid at `at`, inside the clip and the picture.
+    template <class Combine>
+    void ForEachLayerPixel(const QImage& layer, QPoint at, Combine&& combine);
     void FillRow(int y, int x0, int x1, const Ink& ink);
 
     QImage& target_;
