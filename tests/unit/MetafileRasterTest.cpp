@@ -150,6 +150,20 @@ TEST(MetafileRaster, TilesRepeatFromThePictureCorner) {
     EXPECT_EQ(image.pixel(8, 4), 0u);
 }
 
+TEST(MetafileRaster, ShadesEachPixelInsideTheClip) {
+    QImage image = Picture(20, 10, 0);
+    const PixelRegion clip(QRect(4, 0, 20, 6));
+    Raster raster(image);
+    raster.SetClip(&clip);
+    const Span spans[] = {{0, 10}, {12, 30}};
+    raster.Shade(2, 20, spans, [](int x, int y) { return qRgb(x * 10, y * 20, 7); });
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const bool in = y >= 2 && y < 6 && x >= 4 && x != 10 && x != 11;
+            ASSERT_EQ(image.pixel(x, y), in ? qRgb(x * 10, y * 20, 7) : 0u) << x << "," << y;
+        }
+}
+
 TEST(MetafileRaster, LayersGoOverThePictureInsideTheClip) {
     // A layer of every alpha over a picture of colour, compared with Qt's
     // own source-over, and cut by a clip and by the picture's edges.

@@ -157,6 +157,16 @@ void Raster::FillRow(int y, int x0, int x1, const Ink& ink) {
     }
 }
 
+void Raster::Shade(int y0, int y1, std::span<const Span> spans, const std::function<QRgb(int x, int y)>& colourAt) {
+    ForEachPiece(y0, y1, spans, [&](int top, int bottom, std::span<const Span> pieces) {
+        for (int y = top; y < bottom; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(target_.scanLine(y));
+            for (const Span& p : pieces)
+                for (int x = p.x0; x < p.x1; ++x) row[x] = kOpaque | (colourAt(x, y) & kRgb);
+        }
+    });
+}
+
 template <class Combine>
 void Raster::ForEachLayerPixel(const QImage& layer, QPoint at, Combine&& combine) {
     const Span columns[] = {{at.x(), at.x() + layer.width()}};

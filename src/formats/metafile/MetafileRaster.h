@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -64,6 +65,10 @@ public:
     // Paints the spans on the rows [y0, y1), as far as the clip lets them.
     void Fill(int y0, int y1, std::span<const Span> spans, const Ink& ink);
     void Fill(const PixelRegion& region, const Ink& ink);
+
+    // Paints each pixel of the spans in the colour `colourAt` gives it
+    // (opaque RGB): gradients.
+    void Shade(int y0, int y1, std::span<const Span> spans, const std::function<QRgb(int x, int y)>& colourAt);
 
     // `layer` (Format_ARGB32_Premultiplied) laid with its top-left corner at
     // `at`, over the picture, inside the clip: text drawn aside and put in.
