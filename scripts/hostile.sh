@@ -13,7 +13,7 @@
 # test command: the files run to gigabytes and the whole set to minutes.
 set -uo pipefail
 build=${1:?build folder}
-generators=${2:?folder of generators}
+generators=$(realpath "${2:?folder of generators}")
 pattern=${3:-*}
 limit_s=${LIMIT_SECONDS:-25}
 limit_mb=${LIMIT_MB:-2560}
@@ -23,7 +23,9 @@ as_bytes=$(( (limit_mb + 1024) * 1024 * 1024 ))
 
 tool=$build/bench/pictoval_open
 [ -x "$tool" ] || { echo "no $tool: build the target pictoval_open" >&2; exit 2; }
-out=$build/hostile
+# The files are the same for every build and checkout: made once, kept in
+# HOSTILE_FILES (default /tmp/pictoval-hostile), remade when a generator changes.
+out=$(realpath -m "${HOSTILE_FILES:-/tmp/pictoval-hostile}")
 export QT_QPA_PLATFORM=offscreen
 
 failed=0
@@ -33,7 +35,7 @@ while IFS= read -r gen; do
   mkdir -p "$dir"
   stamp=$dir/.$(basename "$gen").made
   if [ ! -e "$stamp" ] || [ "$gen" -nt "$stamp" ]; then
-    (cd "$(dirname "$gen")" && python3 "$(basename "$gen")" "$(realpath "$dir")" >/dev/null) || {
+    (cd "$(dirname "$gen")" && python3 "$(basename "$gen")" "$dir" >/dev/null) || {
       echo "FAIL generator $gen"; failed=1; continue; }
     touch "$stamp"
   fi

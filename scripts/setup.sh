@@ -13,7 +13,7 @@ packages=(
   qt6-base-dev
   libjpeg62-turbo-dev libpng-dev
   libgtest-dev libbenchmark-dev libhwy-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-symbola
   xvfb xdotool imagemagick
   dpkg-dev desktop-file-utils appstream
 )
