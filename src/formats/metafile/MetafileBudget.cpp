@@ -17,6 +17,9 @@ namespace {
 constexpr std::uint64_t kMaxRecords = 1'000'000;
 constexpr std::uint64_t kMaxPoints = 4'000'000;
 constexpr std::uint64_t kMaxRegionRects = 5'000'000;
+// Scan conversion walks an edge crossing in 5 to 50 ns: the more edges
+// cross one row, the longer putting them in order takes.
+constexpr std::uint64_t kMaxCrossings = 50'000'000;
 constexpr double kBasePixels = 2.5e8, kPicturesOfPixels = 4;
 // Dashes cost the stroker about this many path elements each.
 constexpr double kPointsPerDash = 8;
@@ -28,6 +31,7 @@ WorkBudget::WorkBudget(QSize picture) {
     limit_.pixels = kBasePixels + kPicturesOfPixels * double(picture.width()) * double(picture.height());
     limit_.points = kMaxPoints;
     limit_.regionRects = kMaxRegionRects;
+    limit_.crossings = kMaxCrossings;
 }
 
 bool WorkBudget::Afford(const Work& work) {
@@ -35,8 +39,9 @@ bool WorkBudget::Afford(const Work& work) {
     charged_.pixels += std::max(work.pixels, 0.0);
     charged_.points += work.points;
     charged_.regionRects += work.regionRects;
-    spent_ =
-        charged_.pixels > limit_.pixels || charged_.points > limit_.points || charged_.regionRects > limit_.regionRects;
+    charged_.crossings += work.crossings;
+    spent_ = charged_.pixels > limit_.pixels || charged_.points > limit_.points ||
+             charged_.regionRects > limit_.regionRects || charged_.crossings > limit_.crossings;
     return !spent_;
 }
 

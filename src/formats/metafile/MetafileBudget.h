@@ -20,11 +20,13 @@ struct Work {
     double pixels = 0;              // picture pixels filled, stroked, blitted; bitmap pixels decoded or converted
     std::uint64_t points = 0;       // path elements built, stroked or dashed
     std::uint64_t regionRects = 0;  // rectangles that region operations walk
+    std::uint64_t crossings = 0;    // edge crossings scan conversion walks: for each row, the edges that cross it
 
     Work& operator+=(const Work& more) {
         pixels += more.pixels;
         points += more.points;
         regionRects += more.regionRects;
+        crossings += more.crossings;
         return *this;
     }
 };
