@@ -98,14 +98,27 @@ StageSanitize() {
   Part scripts/fuzz-ci.sh build-sanitize
 }
 
+# Sets cpu_now to the processor seconds that this script's finished commands
+# have used: on a shared or busy machine the wall time says little of what a
+# stage costs. Not to be called in a subshell, whose `times` counts nothing.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+CpuSeconds() {
+  times >"$times_file"
+  cpu_now=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%d", t }' \
+    "$times_file")
+}
+
 scripts/setup.sh || exit 1
 setup_took=$SECONDS
 
-declare -A took result
+declare -A took cpu result
 any_failed=0
 for stage in "${stages[@]}"; do
   printf '\n==== %s\n' "$stage"
   started=$SECONDS
+  CpuSeconds
+  cpu_started=$cpu_now
   failed_parts=0
   case $stage in
     lint) StageLint ;;
@@ -116,19 +129,22 @@ for stage in "${stages[@]}"; do
     sanitize) StageSanitize ;;
   esac
   took[$stage]=$((SECONDS - started))
+  CpuSeconds
+  cpu[$stage]=$((cpu_now - cpu_started))
   if ((failed_parts)); then
     result[$stage]=FAILED
     any_failed=1
   else
     result[$stage]=ok
   fi
-  printf '==== %s: %s in %d s\n' "$stage" "${result[$stage]}" "${took[$stage]}"
+  printf '==== %s: %s in %d s (processor %d s)\n' "$stage" "${result[$stage]}" "${took[$stage]}" "${cpu[$stage]}"
 done
 
-printf '\n==== stages\n'
-printf '%-17s %4d s\n' "(setup)" "$setup_took"
+printf '\n==== stages            time  processor\n'
+printf '%-17s %5d s\n' "(setup)" "$setup_took"
 for stage in "${stages[@]}"; do
-  printf '%-9s %-7s %4d s\n' "$stage" "${result[$stage]}" "${took[$stage]}"
+  printf '%-9s %-7s %5d s  %7d s\n' "$stage" "${result[$stage]}" "${took[$stage]}" "${cpu[$stage]}"
 done
-printf '%-17s %4d s\n' "all" "$SECONDS"
+CpuSeconds
+printf '%-17s %5d s  %7d s\n' "all" "$SECONDS" "$cpu_now"
 exit "$any_failed"
