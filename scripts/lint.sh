@@ -2,8 +2,8 @@
 # Static checks that fail on any finding.
 #   scripts/lint.sh format            every tracked C++ file must be as clang-format writes it
 #   scripts/lint.sh tidy BUILD_DIR    clang-tidy over src/ with BUILD_DIR/compile_commands.json
-# The tidy part reads headers the build generates (moc, autogen), so BUILD_DIR
-# must have been built once.
+# The tidy part needs BUILD_DIR configured, not built: no source under src/
+# includes a file the build generates.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
