@@ -193,6 +193,7 @@ private:
 
     // Text (MetafileText.cpp).
     const FontCache* SelectedFont();  // null once the budget is spent
+    bool SpanText(const TextRun& run, double unitsToFont, TextPlacement& placement) const;
     bool PlaceText(const TextRun& run, TextPlacement& placement);
     void PaintOpaqueBox(const TextRun& run);
     void AddTextToPath(const TextRun& run, const TextPlacement& placement);
