@@ -1,6 +1,7 @@
 // Text records drawn as the platform draws them: 8-bit text in the code page
 // of its font's character set, symbol fonts as the characters they stand
-// for, clipped text measured by its rectangle, and every character charged.
+// for, clipped text measured where its rectangle lets it through, and every
+// character charged.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -220,18 +221,18 @@ INSTANTIATE_TEST_SUITE_P(MetafileText, SymbolFontText, testing::ValuesIn(kSymbol
 
 struct ClippedCase {
     std::string what;
-    bool clipped;
+    std::vector<std::int16_t> clip;  // left, top, right, bottom; empty: not clipped
     bool keepsItsBox;
     friend void PrintTo(const ClippedCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class PlaceableTextBounds : public MetafileDrawingTest<ClippedCase> {};
 
-// A red square, then text in a font far taller than the picture whose
-// rectangle lies inside it. Clipped, the text covers its rectangle and the
-// picture keeps its box; unclipped, it spills out and the drawing is
+// A red square, then text in a font far taller than the picture. Where the
+// text is drawn, inside its clipping rectangle, is what it covers: inside
+// the box, the picture keeps its box; spilling out of it, the drawing is
 // shrunk to fit, the square with it.
-TEST_P(PlaceableTextBounds, ClippedTextCoversItsRectangle) {
+TEST_P(PlaceableTextBounds, ClippedTextCoversWhatItsRectangleLetsThrough) {
     const Bytes file = MakeWmf({
         WmfRecord(wmr::kSetBkMode, {1}),
         WmfRecord(wmr::kCreateBrushIndirect, {0, 0x00FF, 0, 0}),  // BS_SOLID, red
@@ -239,14 +240,18 @@ TEST_P(PlaceableTextBounds, ClippedTextCoversItsRectangle) {
         WmfRecord(wmr::kRectangle, {30, 30, 10, 10}),  // bottom, right, top, left
         WmfFont(-400, 0, Latin1("DejaVu Sans")),
         WmfRecord(wmr::kSelectObject, {1}),
-        WmfText(0, 50, Latin1("WW"),
-                GetParam().clipped ? std::vector<std::int16_t>{0, 50, 96, 70} : std::vector<std::int16_t>{}),
+        WmfText(0, 50, Latin1("WW"), GetParam().clip),
     });
     const QImage image = PaintAll(*Load(file));
     EXPECT_EQ(Pixel(image, 20, 20) == kRed, GetParam().keepsItsBox);
 }
 
-const ClippedCase kClippedCases[] = {{"Clipped", true, true}, {"NotClipped", false, false}};
+const ClippedCase kClippedCases[] = {
+    {"ClippedInsideTheBox", {0, 50, 96, 70}, true},
+    {"NotClipped", {}, false},
+    {"ClippedToMoreThanTheBox", {0, 50, 2000, 2000}, false},
+    {"ClippedWhereTheTextIsNot", {-900, -900, -800, -800}, true},
+};
 INSTANTIATE_TEST_SUITE_P(MetafileText, PlaceableTextBounds, testing::ValuesIn(kClippedCases), NameByWhat());
 
 // ---- Glyphs charged wherever they fall -------------------------------------

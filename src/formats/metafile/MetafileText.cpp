@@ -191,10 +191,11 @@ void Canvas::AddTextToPath(const TextRun& run, const TextPlacement& place) {
 void Canvas::PaintText(const TextRun& run, const TextPlacement& place) {
     const QRectF cell = place.local.mapRect(place.Cell());
     if (!painter_) {
-        // What clipped text covers is its rectangle, however far the text
-        // runs past it.
-        const bool clipped = (run.options & eto::kClipped) && run.rect;
-        Measure(clipped ? Mapped(RectOutline(run.rect->normalized())).controlPointRect() : cell);
+        // Clipped text covers no more than its rectangle, however far the
+        // text runs past it, and nothing where the two do not meet.
+        if (!(run.options & eto::kClipped) || !run.rect) return Measure(cell);
+        const QRectF shown = cell.intersected(Mapped(RectOutline(run.rect->normalized())).controlPointRect());
+        if (!shown.isEmpty()) Measure(shown);
         return;
     }
     // Every glyph is charged for the pixels of its own cell: glyphs drawn
