@@ -192,6 +192,7 @@ private:
     void FillShape(const QPainterPath& image, const Brush& brush, Qt::FillRule rule);
 
     // Text (MetafileText.cpp).
+    bool Measuring() const { return painter_ == nullptr; }
     const FontCache* SelectedFont();  // null once the budget is spent
     bool SpanText(const TextRun& run, double unitsToFont, TextPlacement& placement) const;
     bool PlaceText(const TextRun& run, TextPlacement& placement);

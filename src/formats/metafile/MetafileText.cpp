@@ -65,11 +65,12 @@ struct Canvas::TextPlacement {
     double left = 0, right = 0;  // the span of the characters' places, from x0
 
     QRectF Cell() const { return QRectF(x0, baseline - ascent, width, ascent + descent); }
-    // A box no glyph of the run leaves.
+    // A box no glyph of the run leaves, and whether it misses a picture.
     QRectF Reach() const {
         return QRectF(QPointF(x0 + left - glyphReach, baseline - ascent - glyphReach),
                       QPointF(x0 + right + glyphReach, baseline + descent + glyphReach));
     }
+    bool Misses(QSize picture) const { return !local.mapRect(Reach()).intersects(QRectF(QPointF(), picture)); }
 
     // Calls draw(position, text) for each piece drawn at once: the whole
     // run, or each character at its own advance.
@@ -130,8 +131,7 @@ bool Canvas::SpanText(const TextRun& run, double unitsToFont, TextPlacement& pla
         // is aligned, each glyph stays within glyphReach of the run.
         place.x0 = -double(run.text.size()) * place.glyphReach;
         place.right = -2 * place.x0;
-        if (painter_ && !updatesPosition && !place.local.mapRect(place.Reach()).intersects(QRectF(QPointF(), size_)))
-            return false;
+        if (!Measuring() && !updatesPosition && place.Misses(size_)) return false;
         place.width = place.right = fm.horizontalAdvance(run.text);
     }
     const std::uint32_t horizontal = dc_.state.textAlign & textalign::kHorizontalMask;
@@ -190,7 +190,7 @@ void Canvas::AddTextToPath(const TextRun& run, const TextPlacement& place) {
 
 void Canvas::PaintText(const TextRun& run, const TextPlacement& place) {
     const QRectF cell = place.local.mapRect(place.Cell());
-    if (!painter_) {
+    if (Measuring()) {
         // Clipped text covers no more than its rectangle, however far the
         // text runs past it, and nothing where the two do not meet.
         if (!(run.options & eto::kClipped) || !run.rect) return Measure(cell);
@@ -239,7 +239,7 @@ void Canvas::Text(const TextRun& run) {
     if (!PlaceText(run, place)) return;
     if (run.options & eto::kGlyphIndex) return;  // glyph numbers of a font we do not have
     if (dc_.path.open) return AddTextToPath(run, place);
-    if (painter_ && !place.local.mapRect(place.Reach()).intersects(QRectF(QPointF(), size_))) return;
+    if (!Measuring() && place.Misses(size_)) return;
     PaintText(run, place);
 }
 
