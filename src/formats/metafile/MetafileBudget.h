@@ -41,6 +41,11 @@ struct Work {
 inline constexpr double kStrokePixelCost = 3, kStrokeSegmentCost = 2000, kBitmapPixelCost = 8, kGlyphPixelCost = 3,
                         kNewFontFaceCost = 200'000, kKnownFontCost = 2'000;
 
+// Each character of a text record, drawn or not, for shaping it; and each
+// character drawn on its own (a record that gives every character its
+// advance), which costs Qt a layout of its own, several times the shaping.
+inline constexpr double kGlyphCost = 300, kGlyphPieceCost = 2500;
+
 // Most elements one path may hold after WidenPath or after being cut into
 // dashes; the stroker's memory and time grow with them.
 inline constexpr std::uint64_t kMaxPathPoints = 250'000;

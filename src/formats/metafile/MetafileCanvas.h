@@ -192,7 +192,9 @@ private:
     void FillShape(const QPainterPath& image, const Brush& brush, Qt::FillRule rule);
 
     // Text (MetafileText.cpp).
+    bool Measuring() const { return painter_ == nullptr; }
     const FontCache* SelectedFont();  // null once the budget is spent
+    bool SpanText(const TextRun& run, double unitsToFont, TextPlacement& placement) const;
     bool PlaceText(const TextRun& run, TextPlacement& placement);
     void PaintOpaqueBox(const TextRun& run);
     void AddTextToPath(const TextRun& run, const TextPlacement& placement);
