@@ -34,6 +34,7 @@ enum : std::uint32_t {
     kPolygon16 = 86,
     kSetWorldTransform = 35,
     kBitBlt = 76,
+    kInvertRgn = 73,
 };
 
 constexpr std::int32_t kPatCopy = 0x00F00021;
@@ -63,6 +64,11 @@ Bytes Polygon16(const std::vector<std::pair<int, int>>& points) {
             tail.push_back(std::uint8_t((v >> 8) & 0xFF));
         }
     return EmfRecord(kPolygon16, {0, 0, 0, 0, std::int32_t(points.size())}, tail);
+}
+
+// An InvertRgn record of one rectangle.
+Bytes InvertRgn(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+    return EmfRecord(kInvertRgn, {0, 0, 0, 0, 48, 32, 1, 1, 16, l, t, r, b, l, t, r, b});
 }
 
 // Fills the whole picture red through whatever clip the records before set.
@@ -165,6 +171,10 @@ std::vector<Case> BoxCases() {
          {RedBrush(2), Select(2),
           EmfRecord(kBitBlt, {0, 0, 0, 0, 10, 10, 10, 10, kPatCopy, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
          {{10, 10, kRed}, {19, 19, kRed}, {20, 15, kTransparent}, {15, 20, kTransparent}}},
+        // Inverted: white where nothing was drawn yet, red becomes cyan.
+        {"InvertRgn",
+         {NullPen(1), Select(1), RedBrush(2), Select(2), Rect(0, 0, 15, 96), InvertRgn(10, 10, 20, 20)},
+         {{10, 10, 0xFF00FFFF}, {16, 19, kBlack}, {20, 15, kTransparent}, {5, 15, kRed}}},
         // A polygon on whole pixels covers what a fill of its box does.
         {"RectanglePolygon",
          {NullPen(1), Select(1), RedBrush(2), Select(2), Polygon16({{10, 10}, {20, 10}, {20, 20}, {10, 20}})},

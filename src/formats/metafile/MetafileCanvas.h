@@ -134,6 +134,7 @@ public:
               std::uint32_t rop);
     void PatBlt(const QRectF& dest, std::uint32_t rop);
     void FillRegion(const Region& region, const Brush* brush);  // null: the selected brush
+    void InvertRegion(const Region& region);
     void FrameRegion(const Region& region, const Brush& brush, QSizeF stroke);
     struct Vertex {
         QPointF p;

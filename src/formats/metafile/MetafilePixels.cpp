@@ -99,6 +99,14 @@ void Canvas::FillRegion(const Region& region, const Brush* brush) {
     if (const auto pixels = RegionOfRects(region.rects, ToImage())) FillRegionWith(*pixels, InkOf(fill));
 }
 
+// Every colour bit of the region's pixels turned over, whatever the brush.
+void Canvas::InvertRegion(const Region& region) {
+    constexpr int kR2Not = 6;
+    if (region.rects.empty() || !AffordPoints(region.rects.size())) return;
+    if (!BeginPaint(BoundsOfRects(region.rects, ToImage()), Work{})) return;
+    if (const auto pixels = RegionOfRects(region.rects, ToImage())) FillRegionWith(*pixels, Ink::Solid(0, kR2Not));
+}
+
 void Canvas::FrameRegion(const Region& region, const Brush& brush, QSizeF stroke) {
     if (Rop2DrawsNothing() || region.rects.empty() || !AffordPoints(region.rects.size())) return;
     const QTransform m = ToImage();
