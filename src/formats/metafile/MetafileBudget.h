@@ -30,11 +30,14 @@ struct Work {
 };
 
 // What kinds of work cost, in pixels of a plain fill (about 1.5 ns each on
-// a two-core machine): an embedded bitmap is decoded and then sampled, some
-// 10 ns per pixel; a glyph is filled as a path, about three times a plain
-// fill; looking up a font face costs a quarter of a millisecond when the
-// face is new, far less when it is known.
-inline constexpr double kBitmapPixelCost = 8, kGlyphPixelCost = 3, kNewFontFaceCost = 200'000, kKnownFontCost = 2'000;
+// a two-core machine): a one-pixel line is walked run by run, some three
+// times a fill per pixel; every figure drawn costs its path, flattening and
+// scan set-up, about a microsecond; an embedded bitmap is decoded and then
+// sampled, some 10 ns per pixel; a glyph is filled as a path, about three
+// times a plain fill; looking up a font face costs a quarter of a
+// millisecond when the face is new, far less when it is known.
+inline constexpr double kLinePixelCost = 3, kFigureCost = 700, kBitmapPixelCost = 8, kGlyphPixelCost = 3,
+                        kNewFontFaceCost = 200'000, kKnownFontCost = 2'000;
 
 // Most points one path may hold after WidenPath; a widening that would
 // make more is refused.

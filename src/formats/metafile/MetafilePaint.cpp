@@ -239,7 +239,7 @@ void Canvas::StrokeCosmetic(const Figures& lines, const PenShape& pen) {
     };
     double pixels = 0;
     eachLine([&](std::size_t, QPointF a, QPointF b) { pixels += double(walker.Pixels(a, b)); });
-    if (!budget_.Afford(Work{pixels, 0, 0, 0})) return;
+    if (!budget_.Afford(Work{kLinePixelCost * pixels, 0, 0, 0})) return;
     Raster& raster = Paint();
     const bool paintGaps = dc_.state.bkMode == kBkOpaque && !pen.cosmetic.empty();
     const Ink gap = SolidInk(dc_.state.bkColor);
@@ -249,8 +249,7 @@ void Canvas::StrokeCosmetic(const Figures& lines, const PenShape& pen) {
         figure = f;
         walker.Line(a, b, [&](const PixelRun& run) {
             if (!run.dash && !paintGaps) return;
-            const Span span{run.x0, run.x1};
-            raster.Fill(run.y, run.y + 1, std::span<const Span>(&span, 1), run.dash ? pen.ink : gap);
+            raster.FillRun(run.y, run.x0, run.x1, run.dash ? pen.ink : gap);
         });
     });
 }
@@ -283,7 +282,7 @@ void Canvas::Draw(const FigurePath& image, bool fill, bool stroke) {
     const bool hasFill = fill && dc_.state.brush.kind != Brush::Kind::Null;
     if (!hasPen && !hasFill) return;
     const double reach = hasPen ? pen.Reach() : 0;
-    if (!BeginPaint(image.ControlBounds(), Work{0, image.FlatPoints(), 0, 0}, reach / 2)) return;
+    if (!BeginPaint(image.ControlBounds(), Work{kFigureCost, image.FlatPoints(), 0, 0}, reach / 2)) return;
     // Curves far off the picture become chords: nothing on it changes.
     const double grow = reach + 2;
     const Figures flat = image.Flatten(QRectF(Picture()).adjusted(-grow, -grow, grow, grow));
