@@ -63,9 +63,10 @@ if dpkg-deb -f "$deb" Description | awk 'length > 80 { bad = 1 } END { exit !bad
   fail "a line of the description is longer than 80 characters"
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
-# The font the window is drawn in and Qt's translations are named, not found
-# from the binary; the Qt and picture libraries are found.
-for needed in fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libjpeg62-turbo libpng16-16; do
+# The fonts the window and metafiles' symbol fonts are drawn in and Qt's
+# translations are named, not found from the binary; the Qt and picture
+# libraries are found.
+for needed in fonts-wqy-microhei fonts-symbola qt6-translations-l10n libqt6widgets6 libjpeg62-turbo libpng16-16; do
   grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 

@@ -1,25 +1,25 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (AddressSanitizer and
-# UndefinedBehaviorSanitizer on) and runs each for FUZZ_SECONDS seconds (60)
-# from its seeds, the folders fuzz/seeds.txt gives. The seeds are copied into
+# Builds the libFuzzer targets in the sanitizer build (clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer: the preset sanitize, whose tests
+# scripts/test.sh runs from the same folder) and runs each for FUZZ_SECONDS
+# seconds (60) from its seeds, the folders fuzz/seeds.txt gives. The seeds are copied into
 # a scratch corpus under the build folder, so tests/data is never written.
 # Exits non-zero when any target finds anything: a crash, a leak, a timeout
 # (FUZZ_INPUT_TIMEOUT seconds for one input) or more than FUZZ_RSS_MB of
 # memory. What it found is left in <build>/fuzz-artifacts/<format>/; keep it
 # in tests/data/<format>/regression/ once it is fixed.
 #
-#   scripts/fuzz-ci.sh [build folder, default build-fuzz]
+#   scripts/fuzz-ci.sh [build folder, default build-sanitize]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-fuzz}
+build=${1:-build-sanitize}
 seconds=${FUZZ_SECONDS:-60}
 # A picture at the decoders' own limits (180 million pixels) may take 1.6 GB
 # and several seconds under the sanitizers; the program's own bound is 2.5 GB.
 rss_mb=${FUZZ_RSS_MB:-3072}
 input_timeout=${FUZZ_INPUT_TIMEOUT:-100}
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTOVAL_FUZZ=ON \
-  -DPICTOVAL_SANITIZE=ON -DPICTOVAL_GUI=OFF -DPICTOVAL_BENCH=OFF -DPICTOVAL_WERROR=OFF >/dev/null
+cmake --preset sanitize -B "$build" >/dev/null
 
 formats=()
 while read -r format _; do formats+=("$format"); done < <(grep '^[a-z]' fuzz/seeds.txt)

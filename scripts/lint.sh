@@ -3,8 +3,8 @@
 #   scripts/lint.sh format            every tracked C++ file must be as clang-format writes it
 #   scripts/lint.sh tidy BUILD_DIR    clang-tidy over src/ with BUILD_DIR/compile_commands.json
 #   scripts/lint.sh size BUILD_DIR    every function in src/ longer than 80 lines, and its length
-# The tidy and size parts read headers the build generates (moc, autogen), so
-# BUILD_DIR must have been built once.
+# Both need BUILD_DIR configured, not built: no source under src/ includes a
+# file the build generates.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

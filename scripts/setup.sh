@@ -8,7 +8,11 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config python3 git
+  cmake ninja-build g++ pkg-config python3 git
+  # The sanitizer and fuzzer build's compiler. Not Debian's default clang 14:
+  # libstdc++ 12 gives std::source_location, which the tests use, only to a
+  # compiler with __builtin_source_location (clang 15 and later).
+  clang-16 libclang-rt-16-dev
   clang-format clang-tidy
   qt6-base-dev qt6-translations-l10n
   libjpeg62-turbo-dev libpng-dev

@@ -1,45 +1,150 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every check: the layering and
-# the format first (they fail in seconds), then the build with warnings as
-# errors and every test (the window's on Qt's offscreen platform and under
-# Xvfb, the fuzz replays), the kernels' tests built for ARM under qemu,
-# clang-tidy, the Debian package, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and each libFuzzer target for a minute. Exits
-# non-zero when anything fails.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/setup.sh
+# The test command: every check of the tree, in named stages.
+#
+#   scripts/test.sh              every stage, in the order below (CI runs this)
+#   scripts/test.sh STAGE...     only those stages, e.g. scripts/test.sh tidy arm
+#
+#   lint      the layering rule (scripts/check-includes.py) and the format
+#             (scripts/lint.sh format)
+#   build     g++ with warnings as errors (folder build, preset default), then
+#             every test: the window's on Qt's offscreen platform and under
+#             Xvfb, and every fuzz input kept
+#   arm       the pixel operations and their tests cross-built for 64-bit ARM
+#             (build-arm, preset arm), the tests run under qemu
+#   tidy      clang-tidy over src/ with the compile database of build
+#   package   builds, installs, checks and removes the Debian package from
+#             build (scripts/check-package.sh)
+#   sanitize  one clang build with AddressSanitizer and
+#             UndefinedBehaviorSanitizer (build-sanitize, preset sanitize):
+#             every test once more, then each libFuzzer target for a minute
+#             (scripts/fuzz-ci.sh)
+#
+# Every stage runs even when an earlier one failed, so that no finding hides
+# another; only a part that needs what failed before it (the tests a build
+# that failed) is left out, and says so. Each stage prints its time, and the
+# end a table of them all; the exit status is 1 if any stage failed. Installs
+# the packages that are missing first (scripts/setup.sh).
+set -uo pipefail
+cd "$(dirname "$0")/.." || exit 1
+
+stages=(lint build arm tidy package sanitize)
+if (($#)); then
+  for stage in "$@"; do
+    [[ " ${stages[*]} " == *" $stage "* ]] || { echo "unknown stage '$stage'; the stages: ${stages[*]}" >&2; exit 2; }
+  done
+  stages=("$@")
+fi
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
-step() { printf '\n== %s (%d s so far)\n' "$1" "$SECONDS"; }
 
-step "layers"
-python3 scripts/check-includes.py
-step "format"
-scripts/lint.sh format
+# Every part of a stage runs; the stage fails if any part did.
+failed_parts=0
+Part() {
+  "$@" || { echo "!! failed: $*"; failed_parts=$((failed_parts + 1)); return 1; }
+}
+Skip() { echo "!! skipped: $*"; }
+# Both are run through Part.
+# shellcheck disable=SC2317
+{
+  # A build that does not stop at its first error, so that every error shows.
+  Build() { cmake --build "$1" -j "$jobs" -- -k 0; }
+  Configure() { cmake --preset "$1" >/dev/null; }
+}
 
-step "build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTOVAL_WERROR=ON >/dev/null
-cmake --build build -j "$jobs"
-step "tests"
-ctest --test-dir build --output-on-failure -j "$jobs"
-step "ARM kernels under qemu"
-scripts/check-arm.sh build
+StageLint() {
+  Part python3 scripts/check-includes.py
+  Part scripts/lint.sh format
+}
 
-step "clang-tidy"
-scripts/lint.sh tidy build
-step "package"
-scripts/check-package.sh build
+StageBuild() {
+  Part Configure default || return
+  if Part Build build; then
+    Part ctest --test-dir build --output-on-failure -j "$jobs"
+  else
+    Skip "the tests: the build failed"
+  fi
+}
 
-step "sanitizer build"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPICTOVAL_SANITIZE=ON -DPICTOVAL_BENCH=OFF \
-  -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 >/dev/null
-cmake --build build-sanitize -j "$jobs"
-step "sanitizer tests"
-ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+StageArm() {
+  Part scripts/setup.sh --arm || return
+  Part Configure arm || return
+  if Part Build build-arm; then
+    Part ctest --test-dir build-arm --output-on-failure -j "$jobs"
+  else
+    Skip "the ARM tests: the build failed"
+  fi
+}
 
-step "fuzzers"
-scripts/fuzz-ci.sh build-fuzz
-step "done"
+StageTidy() {
+  Part Configure default || return
+  Part scripts/lint.sh tidy build
+}
+
+StagePackage() {
+  Part Configure default || return
+  Part scripts/check-package.sh build
+}
+
+StageSanitize() {
+  Part Configure sanitize || return
+  if Part Build build-sanitize; then
+    ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      Part ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  else
+    Skip "the sanitizer tests: the build failed"
+  fi
+  # The fuzzers need only their own targets of that build.
+  Part scripts/fuzz-ci.sh build-sanitize
+}
+
+# Sets cpu_now to the processor seconds that this script's finished commands
+# have used: on a shared or busy machine the wall time says little of what a
+# stage costs. Not to be called in a subshell, whose `times` counts nothing.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+CpuSeconds() {
+  times >"$times_file"
+  cpu_now=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%d", t }' \
+    "$times_file")
+}
+
+scripts/setup.sh || exit 1
+setup_took=$SECONDS
+
+declare -A took cpu result
+any_failed=0
+for stage in "${stages[@]}"; do
+  printf '\n==== %s\n' "$stage"
+  started=$SECONDS
+  CpuSeconds
+  cpu_started=$cpu_now
+  failed_parts=0
+  case $stage in
+    lint) StageLint ;;
+    build) StageBuild ;;
+    arm) StageArm ;;
+    tidy) StageTidy ;;
+    package) StagePackage ;;
+    sanitize) StageSanitize ;;
+  esac
+  took[$stage]=$((SECONDS - started))
+  CpuSeconds
+  cpu[$stage]=$((cpu_now - cpu_started))
+  if ((failed_parts)); then
+    result[$stage]=FAILED
+    any_failed=1
+  else
+    result[$stage]=ok
+  fi
+  printf '==== %s: %s in %d s (processor %d s)\n' "$stage" "${result[$stage]}" "${took[$stage]}" "${cpu[$stage]}"
+done
+
+printf '\n==== stages            time  processor\n'
+printf '%-17s %5d s\n' "(setup)" "$setup_took"
+for stage in "${stages[@]}"; do
+  printf '%-9s %-7s %5d s  %7d s\n' "$stage" "${result[$stage]}" "${took[$stage]}" "${cpu[$stage]}"
+done
+CpuSeconds
+printf '%-17s %5d s  %7d s\n' "all" "$SECONDS" "$cpu_now"
+exit "$any_failed"

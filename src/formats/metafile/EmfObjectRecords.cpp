@@ -83,7 +83,8 @@ Font ReadLogFont(RecordReader& in) {
     f.italic = in.ReadU8() != 0;
     f.underline = in.ReadU8() != 0;
     f.strikeOut = in.ReadU8() != 0;
-    in.Skip(5);  // charset, output and clip precision, quality, pitch and family
+    f.charset = in.ReadU8();
+    in.Skip(4);  // output and clip precision, quality, pitch and family
     for (int i = 0; i < kFaceChars && in.HasAhead(2); ++i) {
         const std::uint16_t ch = in.ReadU16();
         if (ch == 0) break;

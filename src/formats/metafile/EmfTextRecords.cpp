@@ -1,7 +1,11 @@
 // Enhanced metafile records that draw text ([MS-EMF] 2.3.5).
 #include <algorithm>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "formats/metafile/EmfRecords.h"
+#include "formats/metafile/MetafileCharsets.h"
 
 namespace metafile::emf {
 namespace {
@@ -13,19 +17,21 @@ constexpr std::uint64_t kEmrTextHead = 20, kEmrTextSize = 40;
 
 constexpr bool kWide = true, kNarrow = false;  // UTF-16 or 8-bit characters
 
-// `count` characters at the cursor; the caller has checked they are there.
-QString ReadChars(ByteReader& in, std::uint32_t count, bool wide) {
-    if (!wide) return ReadNarrowText(in, count);
-    QString s;
-    for (std::uint32_t i = 0; i < count; ++i) s.append(QChar(in.ReadU16()));
-    return s;
+// The characters `codes` stand for in the selected font, and their
+// advances.
+void SetText(const Font& font, std::span<const std::uint8_t> codes, bool wide, std::span<const double> advances,
+             TextRun& run) {
+    FontText text = TextInFont(font, codes, wide, advances);
+    run.text = std::move(text.text);
+    run.advances = std::move(text.advances);
 }
 
 // EMRTEXT at the cursor ([MS-EMF] 2.2.5): reference point, character
 // count, offset of the string, options, the rectangle unless ETO_NO_RECT,
-// and the offset of the advances. The offsets count from the record's
-// start. False when the text is not all there.
-bool ReadEmrText(RecordReader& in, bool wide, TextRun& run) {
+// and the offset of the advances, one per character (per byte of 8-bit
+// text). The offsets count from the record's start. False when the text is
+// not all there.
+bool ReadEmrText(const Font& font, RecordReader& in, bool wide, TextRun& run) {
     if (!in.HasAhead(kEmrTextHead)) return false;
     run.reference = ReadPointL(in);
     std::uint32_t chars = in.ReadU32();
@@ -39,17 +45,18 @@ bool ReadEmrText(RecordReader& in, bool wide, TextRun& run) {
     ByteReader record(in.Bytes());
     if (!record.HasItems(offString, chars, wide ? 2 : 1)) return false;
     chars = std::min(chars, kMaxTextChars);
-    record.Seek(offString);
-    run.text = ReadChars(record, chars, wide);
+    const std::span<const std::uint8_t> codes = record.Span(offString, std::uint64_t(chars) * (wide ? 2 : 1));
     // With ETO_PDY each advance is followed by a vertical one, not used.
     const bool pdy = run.options & eto::kPdy;
+    std::vector<double> advances;
     if (offDx != 0 && record.HasItems(offDx, chars, pdy ? 8 : 4)) {
         record.Seek(offDx);
         for (std::uint32_t i = 0; i < chars; ++i) {
-            run.advances.push_back(record.ReadI32());
+            advances.push_back(record.ReadI32());
             if (pdy) record.Skip(4);
         }
     }
+    SetText(font, codes, wide, advances, run);
     return true;
 }
 
@@ -60,7 +67,7 @@ void ExtTextOut(Canvas& c, RecordReader& in) {
     in.Skip(16);  // bounds
     in.Skip(12);  // graphics mode, x and y scales
     TextRun run;
-    if (ReadEmrText(in, wide, run)) c.Text(run);
+    if (ReadEmrText(c.Dc().state.font, in, wide, run)) c.Text(run);
 }
 
 // PolyTextOutA and PolyTextOutW: the same, then a count of EMRTEXTs.
@@ -72,7 +79,7 @@ void PolyTextOut(Canvas& c, RecordReader& in) {
     for (std::uint32_t i = 0; i < strings && in.HasAhead(kEmrTextSize) && !c.BudgetSpent(); ++i) {
         const std::uint64_t next = in.Position() + kEmrTextSize;
         TextRun run;
-        if (!ReadEmrText(in, wide, run)) return;
+        if (!ReadEmrText(c.Dc().state.font, in, wide, run)) return;
         c.Text(run);
         in.Seek(next);
     }
@@ -94,7 +101,7 @@ void SmallTextOut(Canvas& c, RecordReader& in) {
     const bool wide = !(run.options & eto::kSmallChars);
     if (!in.HasAhead(chars, wide ? 2 : 1)) return;
     chars = std::min(chars, kMaxTextChars);
-    run.text = ReadChars(in, chars, wide);
+    SetText(c.Dc().state.font, in.ReadSpan(std::uint64_t(chars) * (wide ? 2 : 1)), wide, {}, run);
     c.Text(run);
 }
 

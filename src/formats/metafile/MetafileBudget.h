@@ -39,6 +39,11 @@ struct Work {
 inline constexpr double kLinePixelCost = 3, kFigureCost = 700, kBitmapPixelCost = 8, kGlyphPixelCost = 3,
                         kNewFontFaceCost = 200'000, kKnownFontCost = 2'000;
 
+// Each character of a text record, drawn or not, for shaping it; and each
+// character drawn on its own (a record that gives every character its
+// advance), which costs Qt a layout of its own, several times the shaping.
+inline constexpr double kGlyphCost = 300, kGlyphPieceCost = 2500;
+
 // Most points one path may hold after WidenPath; a widening that would
 // make more is refused.
 inline constexpr std::uint64_t kMaxPathPoints = 250'000;

@@ -238,7 +238,9 @@ private:
     void DrawPath(bool fill, bool stroke);
 
     // Text (MetafileText.cpp).
+    bool Measuring() const { return target_ == nullptr; }
     const FontCache* SelectedFont();  // null once the budget is spent
+    bool SpanText(const TextRun& run, double unitsToFont, TextPlacement& placement) const;
     bool PlaceText(const TextRun& run, TextPlacement& placement);
     void PaintOpaqueBox(const TextRun& run);
     void AddTextToPath(const TextRun& run, const TextPlacement& placement);

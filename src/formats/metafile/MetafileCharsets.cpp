@@ -231,4 +231,22 @@ FontText DecodeFontText(std::span<const std::uint8_t> bytes, std::span<const dou
     return out;
 }
 
+FontText DecodeWideFontText(std::span<const std::uint8_t> units, std::span<const double> advances,
+                            const QString& face) {
+    FontText out;
+    out.text.resize(qsizetype(units.size() / 2));
+    char16_t* text = reinterpret_cast<char16_t*>(out.text.data());
+    for (std::size_t i = 0; i + 1 < units.size(); i += 2) text[i / 2] = char16_t(units[i] | units[i + 1] << 8);
+    if (const SymbolFont symbol = SymbolFontOf(face); symbol != SymbolFont::None)
+        out.text = SymbolText(symbol, out.text);
+    out.advances.assign(advances.begin(), advances.end());
+    return out;
+}
+
+FontText TextInFont(const Font& font, std::span<const std::uint8_t> codes, bool wide,
+                    std::span<const double> advances) {
+    return wide ? DecodeWideFontText(codes, advances, font.face)
+                : DecodeFontText(codes, advances, font.charset, font.face);
+}
+
 }  // namespace metafile

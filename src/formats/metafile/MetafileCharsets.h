@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "formats/metafile/MetafileObjects.h"
+
 // 8-bit text of metafile records (EMR_EXTTEXTOUTA, EMR_POLYTEXTOUTA,
 // EMR_SMALLTEXTOUT with ETO_SMALL_CHARS, META_TEXTOUT, META_EXTTEXTOUT, and
 // the face names of META_CREATEFONTINDIRECT) is in the code page of the
@@ -74,5 +76,13 @@ struct FontText {
 };
 FontText DecodeFontText(std::span<const std::uint8_t> bytes, std::span<const double> byteAdvances, std::uint8_t charset,
                         const QString& face);
+
+// The same for UTF-16 text (EMR_EXTTEXTOUTW and the like), `units` in
+// little-endian order: in a symbol font each unit is a code of the font, in
+// any other font the character it is. `advances` stay one per unit.
+FontText DecodeWideFontText(std::span<const std::uint8_t> units, std::span<const double> advances, const QString& face);
+
+// What a text record's `codes`, 8-bit or UTF-16 (`wide`), show in `font`.
+FontText TextInFont(const Font& font, std::span<const std::uint8_t> codes, bool wide, std::span<const double> advances);
 
 }  // namespace metafile

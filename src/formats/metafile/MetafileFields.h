@@ -27,11 +27,4 @@ inline Brush::Kind BrushKindOf(std::uint32_t style) {
     return Brush::Kind::Solid;
 }
 
-// `count` 8-bit characters, each taken as the Latin-1 character of its
-// value; the caller has checked that they are there.
-inline QString ReadNarrowText(ByteReader& in, std::uint64_t count) {
-    const std::span<const std::uint8_t> chars = in.ReadSpan(count);
-    return QString::fromLatin1(reinterpret_cast<const char*>(chars.data()), qsizetype(chars.size()));
-}
-
 }  // namespace metafile

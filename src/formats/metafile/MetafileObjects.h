@@ -37,6 +37,7 @@ struct Font {
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
+    std::uint8_t charset = 0;  // lfCharSet: which code page its 8-bit text is in
     QString face;
 };
 

@@ -10,6 +10,7 @@
 
 #include "formats/metafile/MetafileCanvas.h"
 #include "formats/metafile/MetafileGeometry.h"
+#include "formats/metafile/MetafileSymbolFonts.h"
 
 namespace metafile {
 namespace {
@@ -26,8 +27,13 @@ bool SameFont(const Font& a, const Font& b) {
 
 // The font at kFontPixels, how many of its pixels one logical unit of the
 // LOGFONT height is (`em`), and how much wider it is asked to be.
+// The symbol fonts are not on this system: their text has been turned into
+// the characters it stands for (MetafileCharsets.h), drawn in a family that
+// has them all.
 QFont MakeFont(const Font& f, double& em, double& stretch) {
-    QFont font(f.face.isEmpty() ? QStringLiteral("Arial") : f.face);
+    QFont font(f.face.isEmpty()                           ? QStringLiteral("Arial")
+               : SymbolFontOf(f.face) != SymbolFont::None ? QString::fromLatin1(kSymbolFamily)
+                                                          : f.face);
     font.setPixelSize(int(kFontPixels));
     if (f.weight > 0) font.setWeight(QFont::Weight(std::clamp(f.weight, 100, 900)));
     font.setItalic(f.italic);
@@ -55,8 +61,16 @@ struct Canvas::TextPlacement {
     double baseline = 0;
     double ascent = 0, descent = 0;
     double width = 0;
+    double glyphReach = 0;       // how far past its place a glyph may draw
+    double left = 0, right = 0;  // the span of the characters' places, from x0
 
     QRectF Cell() const { return QRectF(x0, baseline - ascent, width, ascent + descent); }
+    // A box no glyph of the run leaves, and whether it misses a picture.
+    QRectF Reach() const {
+        return QRectF(QPointF(x0 + left - glyphReach, baseline - ascent - glyphReach),
+                      QPointF(x0 + right + glyphReach, baseline + descent + glyphReach));
+    }
+    bool Misses(QSize picture) const { return !local.mapRect(Reach()).intersects(QRectF(QPointF(), picture)); }
 
     // Calls draw(position, text) for each piece drawn at once: the whole
     // run, or each character at its own advance.
@@ -95,6 +109,39 @@ void Canvas::PaintOpaqueBox(const TextRun& run) {
     if (const auto box = RegionOfRect(*run.rect)) FillRegionWith(*box, Ink::Solid(dc_.state.bkColor.rgb()));
 }
 
+// How a run's characters sit on the baseline and where the run lies, with
+// `unitsToFont` font pixels to a logical unit along it; false for a run
+// that cannot reach the picture, which is then neither shaped nor drawn.
+bool Canvas::SpanText(const TextRun& run, double unitsToFont, TextPlacement& place) const {
+    const QFontMetricsF fm(place.font);
+    place.ascent = fm.ascent();
+    place.descent = fm.descent();
+    place.glyphReach = 2 * std::max(fm.maxWidth(), place.ascent + place.descent);
+    place.width = place.left = place.right = 0;
+    for (double a : run.advances) {
+        place.advances.push_back(a * unitsToFont);
+        place.width += place.advances.back();
+        place.left = std::min(place.left, place.width);
+        place.right = std::max(place.right, place.width);
+    }
+    const bool updatesPosition = (dc_.state.textAlign & textalign::kUpdateCp) != 0;
+    if (run.advances.empty()) {
+        // A run placed well away from the picture is not shaped: however it
+        // is aligned, each glyph stays within glyphReach of the run.
+        place.x0 = -double(run.text.size()) * place.glyphReach;
+        place.right = -2 * place.x0;
+        if (!Measuring() && !updatesPosition && place.Misses(size_)) return false;
+        place.width = place.right = fm.horizontalAdvance(run.text);
+    }
+    const std::uint32_t horizontal = dc_.state.textAlign & textalign::kHorizontalMask;
+    const std::uint32_t vertical = dc_.state.textAlign & textalign::kVerticalMask;
+    place.x0 = horizontal == textalign::kCenter ? -place.width / 2 : horizontal == textalign::kRight ? -place.width : 0;
+    place.baseline = vertical == textalign::kBaseline ? 0
+                     : vertical == textalign::kBottom ? -place.descent
+                                                      : place.ascent;  // top
+    return true;
+}
+
 bool Canvas::PlaceText(const TextRun& run, TextPlacement& place) {
     const QTransform m = ToImage();
     const bool updatesPosition = (dc_.state.textAlign & textalign::kUpdateCp) != 0;
@@ -124,27 +171,10 @@ bool Canvas::PlaceText(const TextRun& run, TextPlacement& place) {
     const QPointF u(std::cos(theta), std::sin(theta)), down(-std::sin(theta), std::cos(theta));
     place.font = font.qfont;
     place.local = QTransform(kx * u.x(), kx * u.y(), ky * down.x(), ky * down.y(), origin.x(), origin.y());
-
-    const QFontMetricsF fm(place.font);
-    place.ascent = fm.ascent();
-    place.descent = fm.descent();
-    place.width = 0;
-    if (!run.advances.empty()) {
-        for (double a : run.advances) {
-            place.advances.push_back(a * sx / kx);
-            place.width += place.advances.back();
-        }
-    } else {
-        place.width = fm.horizontalAdvance(run.text);
-    }
-    const std::uint32_t horizontal = dc_.state.textAlign & textalign::kHorizontalMask;
-    const std::uint32_t vertical = dc_.state.textAlign & textalign::kVerticalMask;
-    place.x0 = horizontal == textalign::kCenter ? -place.width / 2 : horizontal == textalign::kRight ? -place.width : 0;
-    place.baseline = vertical == textalign::kBaseline ? 0
-                     : vertical == textalign::kBottom ? -place.descent
-                                                      : place.ascent;  // top
+    if (!SpanText(run, sx / kx, place)) return false;
     if (!WithinCoordinateLimit(place.local.mapRect(place.Cell()))) return false;
-    if (updatesPosition && horizontal == 0) dc_.state.position = place.local.map(QPointF(place.x0 + place.width, 0));
+    if (updatesPosition && (dc_.state.textAlign & textalign::kHorizontalMask) == 0)
+        dc_.state.position = place.local.map(QPointF(place.x0 + place.width, 0));
     return true;
 }
 
@@ -158,14 +188,27 @@ void Canvas::AddTextToPath(const TextRun& run, const TextPlacement& place) {
 }
 
 void Canvas::PaintText(const TextRun& run, const TextPlacement& place) {
-    // Every glyph is charged for the pixels of its own cell: glyphs drawn
-    // over one another cost each time.
-    const QFontMetricsF fm(place.font);
     const QRectF cell = place.local.mapRect(place.Cell());
+    if (Measuring()) {
+        // Clipped text covers no more than its rectangle, however far the
+        // text runs past it, and nothing where the two do not meet.
+        if (!(run.options & eto::kClipped) || !run.rect) return Measure(cell);
+        const QRectF shown = cell.intersected(ToImage().mapRect(run.rect->normalized()));
+        if (!shown.isEmpty()) Measure(shown);
+        return;
+    }
+    // Every glyph is charged for the pixels of its own cell: glyphs drawn
+    // over one another cost each time; so is each character laid out and
+    // drawn on its own, at its own advance.
+    const QFontMetricsF fm(place.font);
     const bool opaqueCell = dc_.state.bkMode == kBkOpaque && !(run.options & eto::kOpaque);
     Work work{opaqueCell ? PixelsUnder(cell, size_) : 0.0, 0, 0};
     place.ForEachPiece(run.text, [&](QPointF at, const QString& piece) {
-        const QRectF glyph(at.x(), at.y() - place.ascent, fm.horizontalAdvance(piece), place.ascent + place.descent);
+        if (!place.advances.empty()) work.pixels += kGlyphPieceCost;
+        // A single character's advance is the font's own figure; only a
+        // longer piece is laid out.
+        const double advance = piece.size() == 1 ? fm.horizontalAdvance(piece[0]) : fm.horizontalAdvance(piece);
+        const QRectF glyph(at.x(), at.y() - place.ascent, advance, place.ascent + place.descent);
         work.pixels += kGlyphPixelCost * PixelsUnder(place.local.mapRect(glyph), size_);
     });
     if (!BeginPaint(cell, work)) return;
@@ -202,10 +245,14 @@ void Canvas::Text(const TextRun& run) {
     if (budget_.Spent()) return;
     PaintOpaqueBox(run);
     if (!fonts_ || run.text.isEmpty()) return;
+    // Each character is charged before the run is shaped, measured or
+    // drawn, wherever it falls: runs outside the picture cost too.
+    if (!budget_.Afford(Work{kGlyphCost * double(run.text.size()), 0, 0})) return;
     TextPlacement place;
     if (!PlaceText(run, place)) return;
     if (run.options & eto::kGlyphIndex) return;  // glyph numbers of a font we do not have
     if (dc_.path.open) return AddTextToPath(run, place);
+    if (!Measuring() && place.Misses(size_)) return;
     PaintText(run, place);
 }
 

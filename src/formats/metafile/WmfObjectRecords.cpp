@@ -2,6 +2,9 @@
 // ([MS-WMF] 2.3.4). A new object takes the lowest free slot of the table;
 // records too short for their object still take one, so that the objects
 // after them keep their slots.
+#include <algorithm>
+
+#include "formats/metafile/MetafileCharsets.h"
 #include "formats/metafile/WmfRecords.h"
 
 namespace metafile::wmf {
@@ -48,10 +51,11 @@ void CreatePatternBrush(Canvas& c, RecordReader&) {
 }
 
 // Font object ([MS-WMF] 2.2.1.2): the face name is up to 32 8-bit
-// characters, ended by a 0 or by the record. Fields the record is too short
-// for are 0.
+// characters in the code page of the font's own character set (a Chinese
+// font's name is in Chinese), ended by a 0 or by the record. Fields the
+// record is too short for are 0.
 Font ReadFont(RecordReader& in) {
-    constexpr int kFaceChars = 32;
+    constexpr std::uint64_t kFaceChars = 32;
     Font f;
     f.height = in.ReadI16();
     f.width = in.ReadI16();
@@ -62,15 +66,13 @@ Font ReadFont(RecordReader& in) {
         f.italic = in.ReadU8() != 0;
         f.underline = in.ReadU8() != 0;
         f.strikeOut = in.ReadU8() != 0;
-        in.Skip(1);  // charset
+        f.charset = in.ReadU8();
     }
     in.Skip(4);  // output and clip precision, quality, pitch and family
     if (!in.ok()) return f;
-    for (int i = 0; i < kFaceChars && in.HasAhead(1); ++i) {
-        const std::uint8_t ch = in.ReadU8();
-        if (ch == 0) break;
-        f.face.append(QChar(ch));
-    }
+    std::span<const std::uint8_t> face = in.ReadSpan(std::min(kFaceChars, in.Remaining()));
+    face = face.first(std::size_t(std::find(face.begin(), face.end(), 0) - face.begin()));
+    f.face = DecodeNarrow(face, CodePageOfCharset(f.charset)).text;
     return f;
 }
 
