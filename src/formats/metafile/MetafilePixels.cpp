@@ -18,11 +18,17 @@ QRectF BoundsOfRects(std::span<const QRectF> rects, const QTransform& m) {
     return bounds;
 }
 
-// The colour a fraction `t` (0 to 1) of the way from `a` to `b`.
-QRgb Mix(QColor a, QColor b, double t) {
-    auto at = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
-    return qRgb(at(a.red(), b.red()), at(a.green(), b.green()), at(a.blue(), b.blue()));
-}
+// Colours from `a` to `b` by a fraction (0 to 1) of the way, read once.
+struct Ramp {
+    Ramp(QColor a, QColor b) : r(a.red()), g(a.green()), bl(a.blue()) {
+        dr = b.red() - r, dg = b.green() - g, db = b.blue() - bl;
+    }
+    QRgb At(double t) const { return qRgb(int(r + dr * t + 0.5), int(g + dg * t + 0.5), int(bl + db * t + 0.5)); }
+    int r, g, bl, dr = 0, dg = 0, db = 0;
+};
+
+// Shading works out each pixel's colour: a few times a plain fill.
+constexpr double kShadePixelCost = 4;
 
 // Whether a binary raster operation reads the pattern (the brush).
 bool UsesPattern(int rop2) {
@@ -134,13 +140,15 @@ void Canvas::GradientRect(const Vertex& a, const Vertex& b, bool vertical) {
     const auto region = RegionOfRect(logical);
     if (!region) return;
     const QRect covered = region->Bounds().intersected(VisibleArea());
-    if (covered.isEmpty() || !budget_.Afford(Work{double(covered.width()) * covered.height(), 0, 0, 0})) return;
+    const double pixels = double(covered.width()) * covered.height();
+    if (covered.isEmpty() || !budget_.Afford(Work{kShadePixelCost * pixels, 0, 0, 0})) return;
     const QPointF from = m.map(a.p), to = m.map(vertical ? QPointF(a.p.x(), b.p.y()) : QPointF(b.p.x(), a.p.y()));
     const QPointF along = to - from;
     const double length2 = QPointF::dotProduct(along, along);
+    const Ramp ramp(a.c, b.c);
     auto colourAt = [&](int x, int y) {
-        const double t = length2 > 0 ? QPointF::dotProduct(QPointF(x, y) - from, along) / length2 : 0;
-        return Mix(a.c, b.c, std::clamp(t, 0.0, 1.0));
+        const double t = length2 > 0 ? ((x - from.x()) * along.x() + (y - from.y()) * along.y()) / length2 : 0;
+        return ramp.At(std::clamp(t, 0.0, 1.0));
     };
     Raster& raster = Paint();
     for (const QRect& r : *region) {
@@ -160,19 +168,21 @@ void Canvas::GradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
     Raster& raster = Paint();
     ScanConverter scan(triangle, FillRule::Alternate, raster.Area());
     const QRectF covered = triangle.Bounds().intersected(QRectF(raster.Area()));
-    if (!budget_.Afford(Work{covered.width() * covered.height(), 0, 0, scan.Crossings()})) return;
+    if (!budget_.Afford(Work{kShadePixelCost * covered.width() * covered.height(), 0, 0, scan.Crossings()})) return;
     // Each pixel in the colour of its place between the corners.
+    const int rgb[3][3] = {{a.c.red(), a.c.green(), a.c.blue()},
+                           {b.c.red(), b.c.green(), b.c.blue()},
+                           {c.c.red(), c.c.green(), c.c.blue()}};
     const double det = (pb.x() - pa.x()) * (pc.y() - pa.y()) - (pc.x() - pa.x()) * (pb.y() - pa.y());
     auto colourAt = [&](int x, int y) {
         if (det == 0) return a.c.rgb();
         const double u = ((x - pa.x()) * (pc.y() - pa.y()) - (pc.x() - pa.x()) * (y - pa.y())) / det;
         const double v = ((pb.x() - pa.x()) * (y - pa.y()) - (x - pa.x()) * (pb.y() - pa.y())) / det;
         const double wa = std::clamp(1 - u - v, 0.0, 1.0), wb = std::clamp(u, 0.0, 1.0), wc = std::clamp(v, 0.0, 1.0);
-        auto channel = [&](int ca, int cb, int cc) {
-            return std::clamp(int(std::lround(wa * ca + wb * cb + wc * cc)), 0, 255);
+        auto channel = [&](int k) {
+            return std::clamp(int(wa * rgb[0][k] + wb * rgb[1][k] + wc * rgb[2][k] + 0.5), 0, 255);
         };
-        return qRgb(channel(a.c.red(), b.c.red(), c.c.red()), channel(a.c.green(), b.c.green(), c.c.green()),
-                    channel(a.c.blue(), b.c.blue(), c.c.blue()));
+        return qRgb(channel(0), channel(1), channel(2));
     };
     scan.Run([&](int y0, int y1, std::span<const Span> spans) { raster.Shade(y0, y1, spans, colourAt); });
 }
