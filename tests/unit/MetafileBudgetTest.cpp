@@ -127,9 +127,10 @@ Bytes WmfRleStretchDib(std::int16_t side, std::uint32_t rop) {
 }  // namespace
 
 TEST(MetafileBudget, APathStopsGrowingWhenWideningWouldMakeItTooLarge) {
-    // Each widening multiplies the path's elements by four to thirteen:
-    // 20 points become some 54,000 after five, more than a million after
-    // seven.
+    // Each widening multiplies the path's points by about eight (a body and
+    // a miter join for each segment): 20 points become some 80,000 after
+    // four; a fifth would pass kMaxPathPoints and is refused, as is every
+    // one after it.
     auto widened = [](int times) {
         std::vector<Bytes> records = {ExtCreatePen(1, kGeometricMiter, 3), Select(1), EmfRecord(kBeginPath, {}),
                                       Polyline16(Zigzag(20)), EmfRecord(kEndPath, {})};
@@ -137,10 +138,11 @@ TEST(MetafileBudget, APathStopsGrowingWhenWideningWouldMakeItTooLarge) {
         records.push_back(EmfRecord(kStrokePath, {0, 0, 0, 0}));
         return Render(MakeEmf(records));
     };
-    const Rendered four = widened(4), five = widened(5), seven = widened(7);
-    EXPECT_NE(four.image, five.image);  // widening works
-    EXPECT_EQ(five.image, seven.image);
-    EXPECT_LT(seven.report.charged.points, 4 * metafile::kMaxPathPoints);
+    const Rendered three = widened(3), four = widened(4), six = widened(6);
+    EXPECT_NE(three.image, four.image);  // widening works
+    EXPECT_EQ(four.image, six.image);
+    EXPECT_FALSE(six.report.budgetSpent);
+    EXPECT_LT(six.report.charged.points, 8 * metafile::kMaxPathPoints);
 }
 
 namespace {

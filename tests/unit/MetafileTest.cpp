@@ -443,10 +443,10 @@ TEST_P(RendersLikeWindows, WithinTheBound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MetafileDrawing, RendersLikeWindows,
-                         testing::Values(Reference{"drawing.emf", "drawing_emf_ref.png", 1.0},         // measured 0.19
-                                         Reference{"drawing.emf", "drawing_emf_ref_72_144.png", 6.0},  // measured 4.23
-                                         Reference{"drawing.wmf", "drawing_wmf_ref.png", 6.0},         // measured 3.56
-                                         Reference{"drawing.wmf", "drawing_wmf_ref_144.png", 3.0}),    // measured 1.96
+                         testing::Values(Reference{"drawing.emf", "drawing_emf_ref.png", 1.0},         // measured 0.10
+                                         Reference{"drawing.emf", "drawing_emf_ref_72_144.png", 6.0},  // measured 2.84
+                                         Reference{"drawing.wmf", "drawing_wmf_ref.png", 6.0},         // measured 2.38
+                                         Reference{"drawing.wmf", "drawing_wmf_ref_144.png", 3.0}),    // measured 0.96
                          ReferenceName);
 
 class SampleFile : public MetafileDrawingTest<std::string> {};

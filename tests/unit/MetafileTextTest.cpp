@@ -275,8 +275,7 @@ TEST_P(GlyphCharge, EveryCharacterIsChargedBeforeItIsShaped) {
     const QSize size(200, 200);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(0);
-    QPainter painter(&image);
-    metafile::Canvas canvas(c.measuring ? nullptr : &painter, QTransform(), size, 1, 1, 4);
+    metafile::Canvas canvas(c.measuring ? nullptr : &image, QTransform(), size, 1, 1, 4);
     metafile::TextRun run;
     run.reference = QPointF(c.x, 100);
     run.text = QString(kChars, QChar('W'));

@@ -119,6 +119,12 @@ void PaintRgn(Canvas& c, RecordReader& in) {
     c.FillRegion(Region{ReadRegionData(in.ReadSpan(cbRgnData))}, nullptr);
 }
 
+void InvertRgn(Canvas& c, RecordReader& in) {
+    in.Skip(16);  // bounds
+    const std::uint32_t cbRgnData = in.ReadU32();
+    c.InvertRegion(Region{ReadRegionData(in.ReadSpan(cbRgnData))});
+}
+
 void FillRgn(Canvas& c, RecordReader& in) {
     in.Skip(16);  // bounds
     const std::uint32_t cbRgnData = in.ReadU32(), ihBrush = in.ReadU32();
@@ -172,6 +178,7 @@ const RecordRow kRows[] = {
     {emr::kArcTo, 40, Arc<ArcKind::ArcTo>},
     {emr::kGradientFill, 36, GradientFill},
     {emr::kPaintRgn, 28, PaintRgn},
+    {emr::kInvertRgn, 28, InvertRgn},
     {emr::kFillRgn, 32, FillRgn},
     {emr::kFrameRgn, 40, FrameRgn},
     {emr::kBeginPath, 8, PathStep<&Canvas::BeginPath>},

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QPainterPath>
-
 namespace metafile {
 namespace {
 
@@ -21,8 +19,6 @@ constexpr std::uint64_t kMaxRegionRects = 5'000'000;
 // cross one row, the longer putting them in order takes.
 constexpr std::uint64_t kMaxCrossings = 50'000'000;
 constexpr double kBasePixels = 2.5e8, kPicturesOfPixels = 4;
-// Dashes cost the stroker about this many path elements each.
-constexpr double kPointsPerDash = 8;
 constexpr double kCoordinateLimit = 1e7;
 
 }  // namespace
@@ -59,31 +55,6 @@ bool WithinCoordinateLimit(const QRectF& r) {
     for (double x : v)
         if (!std::isfinite(x) || std::abs(x) >= kCoordinateLimit) return false;
     return true;
-}
-
-Work StrokeWork(const QPainterPath& image, double width, double dashPeriod, QSize picture, double* dashes) {
-    // Each segment of the control polygon sweeps a band as long as the
-    // segment and as wide as the pen; its bounding box clipped to the
-    // picture bounds what the rasteriser walks for it.
-    const double band = std::max(width, 1.0) + 2;
-    Work work;
-    work.points = std::uint64_t(image.elementCount());
-    double length = 0;
-    for (int i = 1; i < image.elementCount(); ++i) {
-        const QPainterPath::Element a = image.elementAt(i - 1), b = image.elementAt(i);
-        if (b.isMoveTo()) continue;
-        const double segment = std::hypot(b.x - a.x, b.y - a.y);
-        length += segment;
-        const QRectF box = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y))
-                               .normalized()
-                               .adjusted(-band / 2, -band / 2, band / 2, band / 2);
-        work.pixels += kStrokeSegmentCost +
-                       kStrokePixelCost * std::max(1.0, std::min(PixelsUnder(box, picture), (segment + band) * band));
-    }
-    const double count = dashPeriod > 0 ? length / dashPeriod : 0;
-    if (dashes) *dashes = count;
-    work.points += std::uint64_t(std::min(count * kPointsPerDash, 1e15));
-    return work;
 }
 
 }  // namespace metafile

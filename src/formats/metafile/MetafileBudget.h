@@ -5,8 +5,6 @@
 #include <QRectF>
 #include <QSize>
 
-class QPainterPath;
-
 // What playing a metafile may cost. A file of a few kilobytes can ask for
 // unbounded work (a pen wider than the picture dragged a thousand times,
 // glyphs stacked in one place, a path widened again and again), so each
@@ -32,13 +30,13 @@ struct Work {
 };
 
 // What kinds of work cost, in pixels of a plain fill (about 1.5 ns each on
-// a two-core machine), as measured with Qt's raster engine: an antialiased
-// stroke costs about three times a fill per pixel of the band it sweeps, and
-// some 3 microseconds per segment for its outline and joins; an embedded
-// bitmap is decoded and then sampled, some 10 ns per pixel; a glyph is filled
-// as a path, about three times a plain fill; looking up a font face costs a
-// quarter of a millisecond when the face is new, far less when it is known.
-inline constexpr double kStrokePixelCost = 3, kStrokeSegmentCost = 2000, kBitmapPixelCost = 8, kGlyphPixelCost = 3,
+// a two-core machine): a one-pixel line is walked run by run, some three
+// times a fill per pixel; every figure drawn costs its path, flattening and
+// scan set-up, about a microsecond; an embedded bitmap is decoded and then
+// sampled, some 10 ns per pixel; a glyph is filled as a path, about three
+// times a plain fill; looking up a font face costs a quarter of a
+// millisecond when the face is new, far less when it is known.
+inline constexpr double kLinePixelCost = 3, kFigureCost = 700, kBitmapPixelCost = 8, kGlyphPixelCost = 3,
                         kNewFontFaceCost = 200'000, kKnownFontCost = 2'000;
 
 // Each character of a text record, drawn or not, for shaping it; and each
@@ -46,8 +44,8 @@ inline constexpr double kStrokePixelCost = 3, kStrokeSegmentCost = 2000, kBitmap
 // advance), which costs Qt a layout of its own, several times the shaping.
 inline constexpr double kGlyphCost = 300, kGlyphPieceCost = 2500;
 
-// Most elements one path may hold after WidenPath or after being cut into
-// dashes; the stroker's memory and time grow with them.
+// Most points one path may hold after WidenPath; a widening that would
+// make more is refused.
 inline constexpr std::uint64_t kMaxPathPoints = 250'000;
 
 class WorkBudget {
@@ -77,11 +75,5 @@ double PixelsUnder(const QRectF& image, QSize picture);
 // True when every coordinate of `r` is finite and near enough to the
 // picture for the rasteriser's fixed-point arithmetic.
 bool WithinCoordinateLimit(const QRectF& r);
-
-// What stroking `image` (image coordinates) with a pen `width` pixels wide
-// touches: for each segment, the band its width sweeps, clipped to the
-// picture. `dashPeriod` (pixels, 0 for a solid pen) adds the points of the
-// dashes the stroker cuts the outline into; `dashes` receives their number.
-Work StrokeWork(const QPainterPath& image, double width, double dashPeriod, QSize picture, double* dashes = nullptr);
 
 }  // namespace metafile

@@ -8,9 +8,10 @@
 
 namespace metafile {
 
-Canvas::Canvas(QPainter* painter, const QTransform& deviceToImage, QSize imageSize, double unitsPerMmX,
-               double unitsPerMmY, std::size_t objectSlots)
-    : painter_(painter),
+Canvas::Canvas(QImage* target, const QTransform& deviceToImage, QSize imageSize, double unitsPerMmX, double unitsPerMmY,
+               std::size_t objectSlots)
+    : target_(target),
+      raster_(target ? std::make_unique<Raster>(*target) : nullptr),
       deviceToImage_(deviceToImage),
       size_(imageSize),
       dc_(unitsPerMmX, unitsPerMmY),
@@ -25,8 +26,6 @@ Canvas::~Canvas() = default;
 // ---- Mapping ---------------------------------------------------------------
 
 QTransform Canvas::ToImage() const { return dc_.LogicalToDevice() * deviceToImage_; }
-
-QPainterPath Canvas::Mapped(const QPainterPath& logical) const { return ToImage().map(logical); }
 
 // ---- Objects ---------------------------------------------------------------
 
@@ -46,7 +45,7 @@ void Canvas::Select(std::size_t slot) {
 void Canvas::StorePatternBrush(std::optional<std::size_t> slot, Brush brush, const BitmapSource& tile) {
     // A measuring canvas only needs to know that the brush paints.
     const double pixels = double(tile.extent.width) * double(tile.extent.height);
-    if (painter_ && budget_.Afford(Work{kBitmapPixelCost * pixels, 0, 0})) {
+    if (target_ && budget_.Afford(Work{kBitmapPixelCost * pixels, 0, 0})) {
         brush.pattern = tile.decode().image;
         decodedPixels_ += pixels;
     }

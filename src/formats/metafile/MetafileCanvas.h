@@ -13,8 +13,8 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
-#include <QRegion>
 #include <QSet>
 #include <QString>
 #include <QTransform>
@@ -23,13 +23,13 @@
 #include "formats/metafile/MetafileDeviceContext.h"
 #include "formats/metafile/MetafileDib.h"
 #include "formats/metafile/MetafileObjects.h"
+#include "formats/metafile/MetafilePath.h"
+#include "formats/metafile/MetafilePen.h"
+#include "formats/metafile/MetafileRaster.h"
 #include "formats/metafile/MetafileRecords.h"
 
-class QPainter;
-class QPen;
-
 // Drawing through a Windows device context (MetafileDeviceContext.h) onto a
-// QPainter. Both metafile players (enhanced and Windows) turn their records
+// picture. Both metafile players (enhanced and Windows) turn their records
 // into changes of the device context and of the object table, and into
 // calls on this class; the GDI drawing rules they share live here: figures,
 // paths, pixels, text and clipping.
@@ -38,6 +38,12 @@ class QPen;
 // reference device the metafile was made for) -> image (pixels of the
 // picture). Shapes are turned into image coordinates when they are drawn or
 // added to a path, as GDI keeps path points in device units.
+//
+// The canvas keeps geometry in its own hands, as GDI does: figures are
+// flattened and scan converted into spans, pens become one-pixel lines or
+// outline polygons, the clip is a banded region, and every step is charged
+// before it runs. Qt only ever paints glyphs and bitmaps into small layers,
+// which are then laid through the clip (DrawLayer, BlitLayer).
 //
 // The implementation is split by concern: the canvas itself, mapping and
 // selection (MetafileCanvas.cpp), pens, brushes and the paint preamble
@@ -66,9 +72,10 @@ struct BitmapSource {
 
 class Canvas {
 public:
-    // `painter` null makes a canvas that draws nothing and only collects the
-    // bounds of what would be drawn (in image coordinates).
-    Canvas(QPainter* painter, const QTransform& deviceToImage, QSize imageSize, double unitsPerMmX, double unitsPerMmY,
+    // `target` (Format_ARGB32_Premultiplied) null makes a canvas that draws
+    // nothing and only collects the bounds of what would be drawn (in image
+    // coordinates).
+    Canvas(QImage* target, const QTransform& deviceToImage, QSize imageSize, double unitsPerMmX, double unitsPerMmY,
            std::size_t objectSlots);
     ~Canvas();
     Canvas(const Canvas&) = delete;
@@ -127,6 +134,7 @@ public:
               std::uint32_t rop);
     void PatBlt(const QRectF& dest, std::uint32_t rop);
     void FillRegion(const Region& region, const Brush* brush);  // null: the selected brush
+    void InvertRegion(const Region& region);
     void FrameRegion(const Region& region, const Brush& brush, QSizeF stroke);
     struct Vertex {
         QPointF p;
@@ -154,6 +162,26 @@ public:
     void SelectClipRects(std::span<const QRectF> rects, int mode);
     void SelectClipRegion(const Region* region);  // logical units; null clears
 
+    // Layers: pixels drawn aside (glyphs with QPainter, a bitmap mapped to
+    // its destination) and then put into the picture through the clip.
+    // Where a layer can change pixels: the clip's bounds cut to the
+    // picture, in image pixels; empty on a measuring canvas. Make layers no
+    // larger than this.
+    QRect VisibleArea() const;
+    // Charges `work` (and, on a measuring canvas, records `bounds` instead,
+    // grown by `margin`): false means do not draw. Every layer is charged
+    // this way before it is made.
+    bool BeginPaint(const QRectF& bounds, const Work& work, double margin = 0);
+    // `layer` (Format_ARGB32_Premultiplied) laid with its top-left pixel at
+    // `at` (image pixels) over the picture (source over), inside the clip
+    // and, when given, inside `within` too (image pixels, e.g. the
+    // rectangle of clipped text).
+    void DrawLayer(const QImage& layer, QPoint at, const QRect* within = nullptr);
+    // `layer`'s pixels combined with the picture's by a ternary raster
+    // operation, the selected brush as the pattern, inside the clip; layer
+    // pixels with alpha 0 are not part of the bitmap.
+    void BlitLayer(const QImage& layer, QPoint at, std::uint32_t rop3);
+
 private:
     struct TextPlacement;
     // The font of the last text drawn, kept while the selected font stays.
@@ -166,33 +194,51 @@ private:
 
     // Mapping (MetafileCanvas.cpp).
     QTransform ToImage() const;
-    QPainterPath Mapped(const QPainterPath& logical) const;
 
-    // The paint preamble (MetafilePaint.cpp): every step that paints goes
-    // through it with the bounds (image coordinates) and the work it will
-    // do. A measuring canvas records the bounds, grown by `margin`, and
-    // paints nothing; otherwise the work is charged, the painter's transform
-    // reset and the clip region applied. False: do not paint.
-    bool BeginPaint(const QRectF& bounds, const Work& work, double margin = 0);
-    // Pens and brushes (MetafilePaint.cpp).
-    bool PenFor(QPen& pen) const;
-    Work StrokeWorkFor(const QPainterPath& image, QPen& pen) const;
-    Work FillWorkFor(const QRectF& bounds, const Brush& brush) const;
-    void FillWith(const QPainterPath& image, const Brush& brush);
+    // The pen as it draws on the picture (MetafilePaint.cpp).
+    struct PenShape {
+        enum class Kind { None, Cosmetic, Wide } kind = Kind::None;
+        Ink ink;
+        std::vector<int> cosmetic;   // one-pixel pattern, pixels; empty: solid
+        WidePen wide;                // Wide: the outline's pen
+        std::vector<double> dashes;  // Wide: dash pattern, pixels; empty: solid
+        double Reach() const { return kind == Kind::Wide ? wide.width : 1.0; }
+    };
+    PenShape SelectedPen() const;
+    Ink InkOf(const Brush& brush) const;
+    Ink SolidInk(QColor c) const;
+    // Text's colour under the raster operations text follows.
     QColor WithRop2(QColor c) const;
     bool Rop2DrawsNothing() const { return dc_.state.rop2 == rop2::kNop; }
-    void Draw(const QPainterPath& image, bool fill, bool stroke);
     void Measure(const QRectF& r);
+    // The raster with the clip of the moment.
+    Raster& Paint();
+    // Fills figures (image coordinates) as they are, closed, charged first.
+    void FillFigures(const Figures& figures, FillRule rule, const Ink& ink);
+    void FillRegionWith(const PixelRegion& region, const Ink& ink);
+    void Stroke(const Figures& lines, const PenShape& pen);
+    void StrokeCosmetic(const Figures& lines, const PenShape& pen);
+    void StrokeWide(const Figures& lines, const PenShape& pen);
+    void Draw(const FigurePath& image, bool fill, bool stroke);
 
-    // Figures and paths (MetafileFigures.cpp).
-    void Emit(const QPainterPath& image, bool fill, bool stroke, bool startsFigure);
+    // Figures and paths (MetafileFigures.cpp). A shape goes to the path
+    // being recorded, or is drawn at once; `points` is charged before
+    // `build` adds it (image coordinates). A shape that `continues` starts
+    // at the current position and moves it to its end.
+    using Build = std::function<void(FigurePath&)>;
+    void Shape(std::uint64_t points, bool fill, bool stroke, bool continues, const Build& build);
+    void AddArcTo(FigurePath& out, const QRectF& box, QPointF start, QPointF end, ArcKind kind, bool continues) const;
+    // Glyph outlines (image coordinates) into the path being recorded.
     void AddToPath(const QPainterPath& image, bool startsFigure);
-    void ContinueFigure(const QPainterPath& piece);
-    QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;
-    void FillShape(const QPainterPath& image, const Brush& brush, Qt::FillRule rule);
+    // The box of a shape in the picture's pixels when the mapping keeps the
+    // axes (false otherwise), and the sign of arcs there.
+    bool ImageBox(const QRectF& logical, QRectF& box) const;
+    int Turn() const;
+    int ImageTurn() const;
+    void DrawPath(bool fill, bool stroke);
 
     // Text (MetafileText.cpp).
-    bool Measuring() const { return painter_ == nullptr; }
+    bool Measuring() const { return target_ == nullptr; }
     const FontCache* SelectedFont();  // null once the budget is spent
     bool SpanText(const TextRun& run, double unitsToFont, TextPlacement& placement) const;
     bool PlaceText(const TextRun& run, TextPlacement& placement);
@@ -200,13 +246,18 @@ private:
     void AddTextToPath(const TextRun& run, const TextPlacement& placement);
     void PaintText(const TextRun& run, const TextPlacement& placement);
 
-    // Clipping (MetafileClip.cpp).
-    void ApplyClip();
-    void CombineClip(const QRegion& r, int mode);
-    QRegion ToRegion(const QPainterPath& image) const;
-    QRegion RegionOfRects(std::span<const QRectF> rects, const QTransform& toImage);
+    // Clipping and regions (MetafileClip.cpp).
+    void CombineClip(const PixelRegion& r, int mode);
+    // The pixels of figures (image coordinates), charged first; none when
+    // refused.
+    std::optional<PixelRegion> RegionOfFigures(const Figures& figures, FillRule rule);
+    // The pixels of rectangles mapped by `toImage`; none when refused.
+    std::optional<PixelRegion> RegionOfRects(std::span<const QRectF> rects, const QTransform& toImage);
+    std::optional<PixelRegion> RegionOfRect(const QRectF& logical);
+    QRect Picture() const { return QRect(QPoint(0, 0), size_); }
 
-    QPainter* painter_;
+    QImage* target_;
+    std::unique_ptr<Raster> raster_;
     QTransform deviceToImage_;
     QSize size_;
     DeviceContext dc_;

@@ -1,9 +1,8 @@
 // Clipping: regions made from rectangles, paths and region objects, and how
-// they combine with the clip region.
+// they combine with the clip region. Regions are banded rectangles of the
+// picture's pixels (PixelRegion), each charged before it is made.
 #include <algorithm>
 #include <cmath>
-
-#include <QPainter>
 
 #include "formats/metafile/MetafileCanvas.h"
 #include "formats/metafile/MetafileGeometry.h"
@@ -11,152 +10,90 @@
 namespace metafile {
 namespace {
 
-// Sutherland-Hodgman: the part of a polygon inside a rectangle. Inside the
-// rectangle the result fills (odd-even or winding) exactly as the polygon.
-QPolygonF ClipPolygon(const QPolygonF& polygon, const QRectF& box) {
-    QPolygonF out = polygon;
-    for (int edge = 0; edge < 4 && !out.isEmpty(); ++edge) {
-        auto inside = [&](QPointF p) {
-            switch (edge) {
-                case 0: return p.x() >= box.left();
-                case 1: return p.x() <= box.right();
-                case 2: return p.y() >= box.top();
-                default: return p.y() <= box.bottom();
-            }
-        };
-        auto cross = [&](QPointF a, QPointF b) {
-            const bool vertical = edge < 2;
-            const double at = edge == 0 ? box.left() : edge == 1 ? box.right() : edge == 2 ? box.top() : box.bottom();
-            const double t = vertical ? (at - a.x()) / (b.x() - a.x()) : (at - a.y()) / (b.y() - a.y());
-            return QPointF(a.x() + t * (b.x() - a.x()), a.y() + t * (b.y() - a.y()));
-        };
-        const QPolygonF in = out;
-        out.clear();
-        for (qsizetype i = 0; i < in.size(); ++i) {
-            const QPointF a = in[i], b = in[(i + 1) % in.size()];
-            if (inside(a)) {
-                out.append(a);
-                if (!inside(b)) out.append(cross(a, b));
-            } else if (inside(b)) {
-                out.append(cross(a, b));
-            }
-        }
-    }
-    return out;
-}
+// Offsets beyond this move any region off the picture.
+constexpr double kMaxOffset = 1 << 28;
 
-// How many rectangles combining two banded regions can walk and make: at
-// most one band per band of either, each with the rectangles of both.
-std::uint64_t CombineBound(const QRegion& a, const QRegion& b) {
-    auto shape = [](const QRegion& r, std::uint64_t& bands, std::uint64_t& widest) {
-        bands = 0;
-        widest = 0;
-        std::uint64_t inBand = 0;
-        int top = 0;
-        for (const QRect& rect : r) {
-            if (bands == 0 || rect.top() != top) {
-                ++bands;
-                top = rect.top();
-                inBand = 0;
-            }
-            widest = std::max(widest, ++inBand);
-        }
-    };
-    std::uint64_t bandsA, widestA, bandsB, widestB;
-    shape(a, bandsA, widestA);
-    shape(b, bandsB, widestB);
-    return (bandsA + bandsB + 1) * (widestA + widestB + 1);
+// The pixels of a rectangle of image coordinates on `picture`: its edges
+// rounded to the nearest pixel, as device coordinates are.
+QRect PixelsOf(const QRectF& r, const QRect& picture) {
+    const QRectF in = r.normalized().intersected(QRectF(picture).adjusted(-1, -1, 1, 1));
+    if (in.isEmpty()) return QRect();
+    const int left = int(std::lround(in.left())), top = int(std::lround(in.top()));
+    const int right = int(std::lround(in.right())), bottom = int(std::lround(in.bottom()));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(picture);
 }
 
 }  // namespace
 
-void Canvas::ApplyClip() {
-    if (dc_.state.clip)
-        painter_->setClipRegion(*dc_.state.clip);
-    else
-        painter_->setClipping(false);
+std::optional<PixelRegion> Canvas::RegionOfFigures(const Figures& figures, FillRule rule) {
+    ScanConverter scan(figures, rule, Picture());
+    if (!budget_.Afford(Work{0, 0, scan.Crossings() / 2, scan.Crossings()})) return std::nullopt;
+    return RegionOf(scan);
 }
 
-// Regions are made only around the picture: what lies further out can never
-// show, and Qt's polygon regions misbehave (leak) with far-away corners.
-QRegion Canvas::ToRegion(const QPainterPath& image) const {
-    if (!painter_ || image.isEmpty() || !WithinCoordinateLimit(image.controlPointRect())) return QRegion();
-    const double margin = std::max(size_.width(), size_.height()) + 16.0;
-    const QRectF box(-margin, -margin, size_.width() + 2 * margin, size_.height() + 2 * margin);
-    const QPolygonF polygon = ClipPolygon(image.toFillPolygon(), box);
-    QPolygon pixels;
-    pixels.reserve(polygon.size());
-    for (QPointF p : polygon) pixels.append(QPoint(int(std::lround(p.x())), int(std::lround(p.y()))));
-    return QRegion(pixels, image.fillRule());
+std::optional<PixelRegion> Canvas::RegionOfRects(std::span<const QRectF> rects, const QTransform& toImage) {
+    if (!budget_.Afford(Work{0, 0, rects.size(), 0})) return std::nullopt;
+    if (toImage.type() > QTransform::TxScale) {
+        // Turned rectangles are polygons; together they cover their union.
+        Figures figures;
+        figures.points.reserve(4 * rects.size());
+        for (const QRectF& r : rects) {
+            const QPointF corners[] = {toImage.map(r.topLeft()), toImage.map(r.topRight()),
+                                       toImage.map(r.bottomRight()), toImage.map(r.bottomLeft())};
+            figures.Add(corners, true);
+        }
+        return RegionOfFigures(figures, FillRule::Winding);
+    }
+    std::vector<QRect> pixels;
+    pixels.reserve(rects.size());
+    for (const QRectF& r : rects) {
+        const QRectF mapped = toImage.mapRect(r.normalized());
+        if (!WithinCoordinateLimit(mapped)) continue;
+        const QRect p = PixelsOf(mapped, Picture());
+        if (!p.isEmpty()) pixels.push_back(p);
+    }
+    if (!budget_.Afford(Work{0, 0, PixelRegion::RectsCost(pixels), 0})) return std::nullopt;
+    return PixelRegion::FromRects(pixels);
 }
 
-// The union of many rectangles, merged pairwise like a merge sort: adding
-// them one by one to a growing region walks it each time.
-QRegion Canvas::RegionOfRects(std::span<const QRectF> rects, const QTransform& toImage) {
-    if (!painter_ || !budget_.Afford(Work{0, 0, rects.size()})) return QRegion();
-    const bool axisAligned = toImage.type() <= QTransform::TxScale;
-    std::vector<QRegion> parts;
-    parts.reserve(rects.size());
-    for (const QRectF& rect : rects) {
-        if (!axisAligned) {
-            parts.push_back(ToRegion(toImage.map(RectOutline(rect.normalized()))));
-            continue;
-        }
-        // The pixels a rectangle's polygon region would cover, made directly.
-        const QRectF r = toImage.mapRect(rect.normalized());
-        if (!WithinCoordinateLimit(r)) continue;
-        const double margin = std::max(size_.width(), size_.height()) + 16.0;
-        const QRectF inside =
-            r.intersected(QRectF(-margin, -margin, size_.width() + 2 * margin, size_.height() + 2 * margin));
-        const long left = std::lround(inside.left()), top = std::lround(inside.top());
-        const long right = std::lround(inside.right()), bottom = std::lround(inside.bottom());
-        if (right > left && bottom > top) parts.emplace_back(int(left), int(top), int(right - left), int(bottom - top));
-    }
-    if (parts.empty()) return QRegion();
-    for (std::size_t step = 1; step < parts.size(); step *= 2) {
-        for (std::size_t i = 0; i + step < parts.size(); i += 2 * step) {
-            const std::uint64_t walked = std::uint64_t(parts[i].rectCount()) + parts[i + step].rectCount();
-            if (!budget_.Afford(Work{0, 0, walked})) return QRegion();
-            parts[i] = parts[i].united(parts[i + step]);
-            parts[i + step] = QRegion();
-        }
-    }
-    return parts.front();
+std::optional<PixelRegion> Canvas::RegionOfRect(const QRectF& logical) {
+    return RegionOfRects(std::span<const QRectF>(&logical, 1), ToImage());
 }
 
 // A measuring canvas keeps no clip region: the bounds it collects are those
 // of what is drawn, clipped or not.
-void Canvas::CombineClip(const QRegion& r, int mode) {
-    if (!painter_) return;
-    const QRegion all(0, 0, size_.width(), size_.height());
-    const QRegion base = dc_.state.clip.value_or(all);
-    if (mode < clipmode::kAnd || mode > clipmode::kCopy) return;
-    if (mode != clipmode::kCopy && !budget_.Afford(Work{0, 0, CombineBound(base, r)})) return;
-    switch (mode) {
-        case clipmode::kAnd: dc_.state.clip = base.intersected(r); break;
-        case clipmode::kOr:
-            if (dc_.state.clip) dc_.state.clip = base.united(r);
-            break;
-        case clipmode::kXor: dc_.state.clip = base.xored(r); break;
-        case clipmode::kDiff: dc_.state.clip = base.subtracted(r); break;
-        default: dc_.state.clip = r; break;
+void Canvas::CombineClip(const PixelRegion& r, int mode) {
+    if (!target_ || mode < clipmode::kAnd || mode > clipmode::kCopy) return;
+    if (mode == clipmode::kCopy) {
+        dc_.state.clip = r.Cut(Picture());
+        return;
     }
+    if (mode == clipmode::kOr && !dc_.state.clip) return;  // the whole picture already
+    const PixelRegion base = dc_.state.clip.value_or(PixelRegion(Picture()));
+    if (!budget_.Afford(Work{0, 0, PixelRegion::CombineCost(base, r), 0})) return;
+    static constexpr RegionOp kOps[] = {RegionOp::And, RegionOp::Or, RegionOp::Xor, RegionOp::Diff};
+    dc_.state.clip = PixelRegion::Combine(base, r, kOps[mode - clipmode::kAnd]);
 }
 
 void Canvas::IntersectClipRect(const QRectF& r) {
-    CombineClip(ToRegion(Mapped(RectOutline(r.normalized()))), clipmode::kAnd);
+    if (!target_) return;
+    if (const auto region = RegionOfRect(r)) CombineClip(*region, clipmode::kAnd);
 }
 
 void Canvas::ExcludeClipRect(const QRectF& r) {
-    CombineClip(ToRegion(Mapped(RectOutline(r.normalized()))), clipmode::kDiff);
+    if (!target_) return;
+    if (const auto region = RegionOfRect(r)) CombineClip(*region, clipmode::kDiff);
 }
 
 void Canvas::OffsetClip(QPointF d) {
     if (!dc_.state.clip) return;
     const QTransform m = ToImage();
     const QPointF shift = m.map(d) - m.map(QPointF(0, 0));
-    if (!WithinCoordinateLimit(QRectF(shift, QSizeF(0, 0)))) return;
-    dc_.state.clip->translate(int(std::lround(shift.x())), int(std::lround(shift.y())));
+    if (!std::isfinite(shift.x()) || !std::isfinite(shift.y())) return;
+    if (!budget_.Afford(Work{0, 0, dc_.state.clip->RectCount(), 0})) return;
+    const int dx = int(std::lround(std::clamp(shift.x(), -kMaxOffset, kMaxOffset)));
+    const int dy = int(std::lround(std::clamp(shift.y(), -kMaxOffset, kMaxOffset)));
+    dc_.state.clip = dc_.state.clip->Offset(dx, dy, Picture());
 }
 
 void Canvas::SelectClipRects(std::span<const QRectF> rects, int mode) {
@@ -164,7 +101,8 @@ void Canvas::SelectClipRects(std::span<const QRectF> rects, int mode) {
         if (mode == clipmode::kCopy) dc_.state.clip.reset();  // no region: no clipping
         return;
     }
-    CombineClip(RegionOfRects(rects, deviceToImage_), mode);
+    if (!target_) return;
+    if (const auto region = RegionOfRects(rects, deviceToImage_)) CombineClip(*region, mode);
 }
 
 void Canvas::SelectClipRegion(const Region* region) {
@@ -172,13 +110,19 @@ void Canvas::SelectClipRegion(const Region* region) {
         dc_.state.clip.reset();
         return;
     }
-    CombineClip(RegionOfRects(region->rects, ToImage()), clipmode::kCopy);
+    if (!target_) return;
+    if (const auto r = RegionOfRects(region->rects, ToImage())) CombineClip(*r, clipmode::kCopy);
 }
 
 void Canvas::SelectClipPath(int mode) {
     dc_.path.open = false;
-    dc_.path.figures.setFillRule(dc_.state.polyFillMode == kFillWinding ? Qt::WindingFill : Qt::OddEvenFill);
-    CombineClip(ToRegion(dc_.path.figures), mode);
+    const FigurePath& path = dc_.path.figures;
+    if (target_ && AffordPoints(path.FlatPoints())) {
+        const FillRule rule =
+            dc_.path.winding || dc_.state.polyFillMode == kFillWinding ? FillRule::Winding : FillRule::Alternate;
+        const Figures figures = path.Flatten(QRectF(Picture()).adjusted(-2, -2, 2, 2));
+        if (const auto region = RegionOfFigures(figures, rule)) CombineClip(*region, mode);
+    }
     AbortPath();
 }
 

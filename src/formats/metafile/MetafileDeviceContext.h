@@ -5,13 +5,13 @@
 #include <vector>
 
 #include <QColor>
-#include <QPainterPath>
 #include <QPointF>
-#include <QRegion>
 #include <QTransform>
 
 #include "formats/metafile/MetafileObjects.h"
+#include "formats/metafile/MetafilePath.h"
 #include "formats/metafile/MetafileRecords.h"
+#include "formats/metafile/MetafileRegion.h"
 
 // The device context both metafile players draw through: what the records
 // select and set, the mapping from their logical units to the device's, the
@@ -38,8 +38,8 @@ struct DcState {
     int stretchMode = 1;
     bool arcClockwise = false;
     double miterLimit = 10;
-    QPointF position;             // image coordinates
-    std::optional<QRegion> clip;  // image pixels; none: the whole picture
+    QPointF position;                 // image coordinates
+    std::optional<PixelRegion> clip;  // image pixels, cut to the picture; none: the whole picture
 };
 
 // The path recorded between BeginPath and EndPath, in image coordinates:
@@ -48,7 +48,8 @@ struct DcState {
 struct PathState {
     bool open = false;        // inside the bracket: figures go to the path
     bool figureOpen = false;  // the last figure goes on at the current position
-    QPainterPath figures;
+    FigurePath figures;
+    bool winding = false;  // widened: its outlines fill under the winding rule
 };
 
 class DeviceContext {

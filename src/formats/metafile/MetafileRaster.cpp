@@ -121,6 +121,17 @@ void Raster::Fill(int y0, int y1, std::span<const Span> spans, const Ink& ink) {
     });
 }
 
+void Raster::FillRun(int y, int x0, int x1, const Ink& ink) {
+    if (y < 0 || y >= target_.height() || ink.PaintsNothing()) return;
+    if (clip_) {
+        const Span span{x0, x1};
+        return Fill(y, y + 1, std::span<const Span>(&span, 1), ink);
+    }
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, target_.width());
+    if (x0 < x1) FillRow(y, x0, x1, ink);
+}
+
 void Raster::Fill(const PixelRegion& region, const Ink& ink) {
     std::vector<Span> spans;
     const QRect* r = region.begin();

@@ -65,6 +65,9 @@ public:
     // Paints the spans on the rows [y0, y1), as far as the clip lets them.
     void Fill(int y0, int y1, std::span<const Span> spans, const Ink& ink);
     void Fill(const PixelRegion& region, const Ink& ink);
+    // One run [x0, x1) of row y: the same as Fill, quicker for the short
+    // runs of one-pixel lines.
+    void FillRun(int y, int x0, int x1, const Ink& ink);
 
     // Paints each pixel of the spans in the colour `colourAt` gives it
     // (opaque RGB): gradients.

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include <QPainter>
-
 #include "formats/metafile/MetafileCanvas.h"
 
 namespace metafile {
@@ -48,19 +46,16 @@ QImage Render(Bytes bytes, const CheckedMetafile& layout, int width, int height,
         if (spills && drawn.width() > 1e-6 && drawn.height() > 1e-6) toImage = toImage * RectToRect(drawn, target);
     }
 
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    Canvas canvas(&painter, toImage, image.size(), layout.unitsPerMmX, layout.unitsPerMmY, layout.objectSlots);
+    Canvas canvas(&image, toImage, image.size(), layout.unitsPerMmX, layout.unitsPerMmY, layout.objectSlots);
     try {
         if (layout.kind == CheckedMetafile::Kind::Placeable)
             PlayPlaceable(canvas, bytes, layout);
         else
             PlayEnhanced(canvas, bytes, layout);
     } catch (const std::bad_alloc&) {
-        // Qt ran out of memory inside a drawing step: what was drawn before
-        // stays, the rest is skipped.
+        // Memory ran out inside a drawing step (a layer, a decoded bitmap):
+        // what was drawn before stays, the rest is skipped.
     }
-    painter.end();
     if (report) {
         const WorkBudget& budget = canvas.Budget();
         *report = RenderReport{budget.Charged(), budget.Spent(), budget.Records(),

@@ -105,9 +105,8 @@ const Canvas::FontCache* Canvas::SelectedFont() {
 
 void Canvas::PaintOpaqueBox(const TextRun& run) {
     if (!(run.options & eto::kOpaque) || !run.rect) return;
-    const QPainterPath box = Mapped(RectOutline(run.rect->normalized()));
-    const QRectF bounds = box.controlPointRect();
-    if (BeginPaint(bounds, Work{PixelsUnder(bounds, size_), 0, 0})) painter_->fillPath(box, dc_.state.bkColor);
+    if (!BeginPaint(ToImage().mapRect(run.rect->normalized()), Work{})) return;
+    if (const auto box = RegionOfRect(*run.rect)) FillRegionWith(*box, Ink::Solid(dc_.state.bkColor.rgb()));
 }
 
 // How a run's characters sit on the baseline and where the run lies, with
@@ -194,7 +193,7 @@ void Canvas::PaintText(const TextRun& run, const TextPlacement& place) {
         // Clipped text covers no more than its rectangle, however far the
         // text runs past it, and nothing where the two do not meet.
         if (!(run.options & eto::kClipped) || !run.rect) return Measure(cell);
-        const QRectF shown = cell.intersected(Mapped(RectOutline(run.rect->normalized())).controlPointRect());
+        const QRectF shown = cell.intersected(ToImage().mapRect(run.rect->normalized()));
         if (!shown.isEmpty()) Measure(shown);
         return;
     }
@@ -214,18 +213,32 @@ void Canvas::PaintText(const TextRun& run, const TextPlacement& place) {
     });
     if (!BeginPaint(cell, work)) return;
 
-    if ((run.options & eto::kClipped) && run.rect)
-        painter_->setClipPath(Mapped(RectOutline(run.rect->normalized())), Qt::IntersectClip);
+    // The glyphs are drawn aside into a layer of the visible part of their
+    // cell, grown by an em for glyphs that reach out of it, then laid into
+    // the picture through the clip.
+    const double em = place.ascent + place.descent;
+    const QRectF reach = place.local.mapRect(place.Cell().adjusted(-em, -em / 2, em, em / 2));
+    const QRect visible = reach.toAlignedRect().intersected(VisibleArea());
+    if (visible.isEmpty()) return;
+    QRect within;
+    if ((run.options & eto::kClipped) && run.rect) within = ToImage().mapRect(run.rect->normalized()).toRect();
+    QImage layer(visible.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return;
+    layer.fill(0);
+    QPainter painter(&layer);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.translate(-visible.left(), -visible.top());
     if (opaqueCell) {
         QPainterPath back;
         back.addRect(place.Cell());
-        painter_->fillPath(place.local.map(back), dc_.state.bkColor);
+        painter.fillPath(place.local.map(back), dc_.state.bkColor);
     }
-    painter_->setTransform(place.local);
-    painter_->setFont(place.font);
-    painter_->setPen(WithRop2(dc_.state.textColor));
-    place.ForEachPiece(run.text, [&](QPointF at, const QString& piece) { painter_->drawText(at, piece); });
-    painter_->setTransform(QTransform());
+    painter.setTransform(place.local, true);
+    painter.setFont(place.font);
+    painter.setPen(WithRop2(dc_.state.textColor));
+    place.ForEachPiece(run.text, [&](QPointF at, const QString& piece) { painter.drawText(at, piece); });
+    painter.end();
+    DrawLayer(layer, visible.topLeft(), within.isNull() ? nullptr : &within);
 }
 
 void Canvas::Text(const TextRun& run) {

@@ -53,6 +53,10 @@ void PaintRegion(Canvas& c, RecordReader& in) {
     if (const Region* region = c.Objects().Get<Region>(in.ReadU16())) c.FillRegion(*region, nullptr);
 }
 
+void InvertRegion(Canvas& c, RecordReader& in) {
+    if (const Region* region = c.Objects().Get<Region>(in.ReadU16())) c.InvertRegion(*region);
+}
+
 void FillRegion(Canvas& c, RecordReader& in) {
     const Region* region = c.Objects().Get<Region>(in.ReadU16());
     const Brush* brush = c.Objects().Get<Brush>(in.ReadU16());
@@ -80,6 +84,7 @@ const RecordRow kRows[] = {
     {wmr::kChord, ParamWords(8), Arc<ArcKind::Chord>},
     {wmr::kSetPixel, ParamWords(4), SetPixel},
     {wmr::kPaintRegion, ParamWords(1), PaintRegion},
+    {wmr::kInvertRegion, ParamWords(1), InvertRegion},
     {wmr::kFillRegion, ParamWords(2), FillRegion},
     {wmr::kFrameRegion, ParamWords(4), FrameRegion},
 };
