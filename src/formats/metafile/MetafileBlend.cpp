@@ -1,0 +1,170 @@
+// Blits sampled pixel by pixel onto the picture (AlphaBlend, MaskBlt,
+// PlgBlt, TransparentBlt), and the canvas's way into them.
+#include "formats/metafile/MetafileBlend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <QPainter>
+
+#include "formats/metafile/MetafileCanvas.h"
+#include "formats/metafile/MetafileRaster.h"
+
+namespace metafile {
+namespace {
+
+constexpr std::uint32_t kOpaque = 0xFF000000u, kRgb = 0x00FFFFFFu;
+
+// v * k / 255, rounded.
+std::uint32_t Times(std::uint32_t v, std::uint32_t k) { return (v * k + 127) / 255; }
+
+// What one sampling reads, with the pixel its point falls on.
+class Sampler {
+public:
+    Sampler(const LayerBlit& blit, const QImage& source, bool sourceHasAlpha, const QImage& mask)
+        : blit_(blit), source_(source), mask_(mask), sourceHasAlpha_(sourceHasAlpha), part_(blit.source.normalized()) {}
+
+    // Puts the source pixel at (u, v) of the bitmap into the foreground or
+    // background layer's pixel; leaves both when the point is not part of
+    // the blit.
+    void Put(double u, double v, std::uint32_t& foreground, std::uint32_t* background) const {
+        if (!(u >= part_.left() && u < part_.right() && v >= part_.top() && v < part_.bottom())) return;
+        QRgb p = kOpaque;  // an operation that reads no source
+        if (!source_.isNull()) {
+            const int x = int(std::floor(u)), y = int(std::floor(v));
+            // Pixels beyond the bitmap are not part of it.
+            if (x < 0 || y < 0 || x >= source_.width() || y >= source_.height()) return;
+            p = reinterpret_cast<const QRgb*>(source_.constScanLine(y))[x];
+            if (blit_.transparent && (p & kRgb) == *blit_.transparent) return;
+        }
+        const QRgb laid = blit_.blend ? BlendedPixel(p, sourceHasAlpha_, *blit_.blend) : (p | kOpaque);
+        if (laid >> 24 == 0) return;  // blended in fully transparent: nothing changes
+        (MaskSet(u, v) || !background ? foreground : *background) = laid;
+    }
+
+private:
+    // The mask pixel under (u, v): set unless black. A mask smaller than the
+    // source leaves the rest as without a mask, set.
+    bool MaskSet(double u, double v) const {
+        if (mask_.isNull()) return true;
+        const int x = int(std::floor(blit_.maskAt.x() + u - blit_.source.left()));
+        const int y = int(std::floor(blit_.maskAt.y() + v - blit_.source.top()));
+        if (x < 0 || y < 0 || x >= mask_.width() || y >= mask_.height()) return true;
+        return (reinterpret_cast<const QRgb*>(mask_.constScanLine(y))[x] & kRgb) != 0;
+    }
+
+    const LayerBlit& blit_;
+    const QImage& source_;
+    const QImage& mask_;
+    bool sourceHasAlpha_;
+    QRectF part_;
+};
+
+QImage ClearLayer(QSize size) {
+    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+    if (!layer.isNull()) layer.fill(0);
+    return layer;
+}
+
+}  // namespace
+
+QRgb BlendedPixel(QRgb source, bool sourceHasAlpha, const BlendFunction& blend) {
+    const std::uint32_t a = sourceHasAlpha ? source >> 24 : 255;
+    // A premultiplied colour is never more than its alpha.
+    const std::uint32_t r = std::min<std::uint32_t>(qRed(source), a), g = std::min<std::uint32_t>(qGreen(source), a),
+                        b = std::min<std::uint32_t>(qBlue(source), a);
+    const std::uint32_t k = blend.constantAlpha;
+    return Times(a, k) << 24 | Times(r, k) << 16 | Times(g, k) << 8 | Times(b, k);
+}
+
+BlitLayers SampleLayers(const LayerBlit& blit, const QImage& source, bool sourceHasAlpha, const QImage& mask,
+                        const QTransform& imageToSource, const QRect& area) {
+    BlitLayers layers{area.topLeft(), ClearLayer(area.size()), QImage()};
+    const bool masked = !mask.isNull() && !blit.blend;
+    if (masked) layers.background = ClearLayer(area.size());
+    if (layers.foreground.isNull() || (masked && layers.background.isNull())) return {};
+    const QImage argb = source.isNull() ? source : source.convertToFormat(QImage::Format_ARGB32);
+    const Sampler sampler(blit, argb, sourceHasAlpha,
+                          mask.isNull() ? mask : mask.convertToFormat(QImage::Format_ARGB32));
+    // Along a row the source point moves by the map's first column.
+    const double du = imageToSource.m11(), dv = imageToSource.m12();
+    for (int row = 0; row < area.height(); ++row) {
+        auto* fore = reinterpret_cast<std::uint32_t*>(layers.foreground.scanLine(row));
+        auto* back = masked ? reinterpret_cast<std::uint32_t*>(layers.background.scanLine(row)) : nullptr;
+        const QPointF start = imageToSource.map(QPointF(area.left() + 0.5, area.top() + row + 0.5));
+        for (int x = 0; x < area.width(); ++x)
+            sampler.Put(start.x() + x * du, start.y() + x * dv, fore[x], back ? back + x : nullptr);
+    }
+    return layers;
+}
+
+// ---- The canvas's side -------------------------------------------------------
+
+namespace {
+
+bool ReadsAnySource(const LayerBlit& blit, bool masked) {
+    return blit.blend || blit.transparent || ReadsSource(blit.rop) || (masked && ReadsSource(blit.backgroundRop));
+}
+
+double PixelsOf(const BitmapSource* b) { return b ? double(b->extent.width) * double(b->extent.height) : 0.0; }
+
+}  // namespace
+
+std::optional<QTransform> Canvas::SourceToImage(const LayerBlit& blit) const {
+    const double w = blit.source.width(), h = blit.source.height();
+    if (w == 0 || h == 0 || !std::isfinite(w) || !std::isfinite(h)) return std::nullopt;
+    const QTransform m = ToImage();
+    const QPointF o = m.map(blit.dest.topLeft);
+    const QPointF across = m.map(blit.dest.topRight) - o, down = m.map(blit.dest.bottomLeft) - o;
+    const double m11 = across.x() / w, m12 = across.y() / w, m21 = down.x() / h, m22 = down.y() / h;
+    const QTransform t(m11, m12, m21, m22, o.x() - m11 * blit.source.left() - m21 * blit.source.top(),
+                       o.y() - m12 * blit.source.left() - m22 * blit.source.top());
+    if (!t.isInvertible()) return std::nullopt;
+    return t;
+}
+
+void Canvas::BlitLayer(const LayerBlit& blit, const BitmapSource* source, const BitmapSource* mask) {
+    if (mask && (mask->extent.width <= 0 || mask->extent.height <= 0 || !mask->decode)) mask = nullptr;
+    const bool masked = mask && !blit.blend;
+    if (!ReadsAnySource(blit, masked))
+        source = nullptr;
+    else if (!source || source->extent.width <= 0 || source->extent.height <= 0 || !source->decode)
+        return;
+    if (!blit.blend && blit.rop == rop3::kDestinationUnchanged && !(masked && blit.backgroundRop != blit.rop)) return;
+    const std::optional<QTransform> toImage = SourceToImage(blit);
+    if (!toImage) return;
+    const QRectF bounds = toImage->map(QPolygonF(blit.source)).boundingRect();
+    if (!WithinCoordinateLimit(bounds)) return;
+    QRect area = bounds.toAlignedRect() & QRect(QPoint(0, 0), size_);
+    if (dc_.state.clip) area &= dc_.state.clip->boundingRect();
+    const double bitmapPixels = PixelsOf(source) + PixelsOf(masked ? mask : nullptr);
+    const double layerPixels = double(area.width()) * area.height() * (masked ? 2 : 1);
+    const std::size_t clipRects = dc_.state.clip ? std::size_t(dc_.state.clip->rectCount()) : 0;
+    if (!BeginPaint(bounds, Work{layerPixels + kBitmapPixelCost * bitmapPixels, 0, clipRects})) return;
+    if (area.isEmpty()) return;
+    auto* target =
+        painter_->device()->devType() == QInternal::Image ? static_cast<QImage*>(painter_->device()) : nullptr;
+    if (!target || target->format() != QImage::Format_ARGB32_Premultiplied) return;
+
+    const Dib from = source ? source->decode() : Dib{};
+    const Dib maskDib = masked ? mask->decode() : Dib{};
+    decodedPixels_ += bitmapPixels;
+    if (source && from.image.isNull()) return;
+    const BlitLayers layers = SampleLayers(blit, from.image, from.hasAlpha, maskDib.image, toImage->inverted(), area);
+    if (layers.foreground.isNull()) return;
+    const std::vector<QRect> clipRectsList =
+        dc_.state.clip ? std::vector<QRect>(dc_.state.clip->begin(), dc_.state.clip->end()) : std::vector<QRect>();
+    const PixelRegion clip = PixelRegion::FromRects(clipRectsList);
+    Raster raster(*target);
+    if (dc_.state.clip) raster.SetClip(&clip);
+    const Ink pattern = Ink::Solid(dc_.state.brush.color.rgb());
+    if (blit.blend)
+        raster.Blend(layers.foreground, layers.at);
+    else
+        raster.Blit(layers.foreground, layers.at, blit.rop, pattern);
+    if (!layers.background.isNull() && blit.backgroundRop != rop3::kDestinationUnchanged)
+        raster.Blit(layers.background, layers.at, blit.backgroundRop, pattern);
+}
+
+}  // namespace metafile
