@@ -463,3 +463,34 @@ TEST_P(HugeMetafile, OpensOnlyWhenAffordable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MetafileBlits, HugeMetafile, testing::ValuesIn(HugeCases()), NameByWhat());
+// ---- The blit files that seed the fuzzer -----------------------------------------
+
+namespace {
+
+struct SeedFile {
+    std::string what;
+    std::string file;
+    std::vector<std::pair<QPoint, std::uint32_t>> expect;
+    friend void PrintTo(const SeedFile& c, std::ostream* os) { *os << c.file; }
+};
+
+std::vector<SeedFile> SeedFiles() {
+    return {
+        {"alpha blend", "alphablend.emf", {{{10, 10}, 0xFF4000BF}, {{48, 10}, kBlue}}},
+        {"transparent blit", "transparentblt.emf", {{{20, 20}, kRed}, {{70, 20}, kBlue}}},
+        {"mask blit", "maskblt.emf", {{{20, 20}, kRed}, {{70, 20}, kBlack}}},
+        {"parallelogram blit", "plgblt.emf", {{{48, 32}, kBlue}, {{64, 48}, kGreen}, {{48, 64}, kBlack}}},
+    };
+}
+
+}  // namespace
+
+class BlitSeedFile : public MetafileDrawingTest<SeedFile> {};
+TEST_P(BlitSeedFile, DrawsItsBlit) {
+    const QImage image = PaintAll(*Load(ReadFileBytes(kData + GetParam().file)));
+    for (const auto& [at, colour] : GetParam().expect) {
+        SCOPED_TRACE(testing::Message() << "at " << at.x() << "," << at.y());
+        EXPECT_EQ(Pixel(image, at.x(), at.y()), colour);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(MetafileBlits, BlitSeedFile, testing::ValuesIn(SeedFiles()), NameByWhat());
