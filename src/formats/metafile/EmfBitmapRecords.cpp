@@ -84,7 +84,7 @@ void AlphaBlend(Canvas& c, RecordReader& in) {
     blit.source = s.source;
     blit.dest = Parallelogram::Of(s.dest);
     blit.blend = BlendFunction{std::uint8_t(s.operation >> 16), (s.operation >> 24 & kSourceAlpha) != 0};
-    c.BlitLayer(blit, &s.bitmap, nullptr);
+    c.SampledBlit(blit, &s.bitmap, nullptr);
 }
 
 // TransparentBlt: the operation field is the colour (COLORREF) left out.
@@ -96,7 +96,7 @@ void TransparentBlt(Canvas& c, RecordReader& in) {
     blit.dest = Parallelogram::Of(s.dest);
     const std::uint32_t bgr = s.operation;
     blit.transparent = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
-    c.BlitLayer(blit, &s.bitmap, nullptr);
+    c.SampledBlit(blit, &s.bitmap, nullptr);
 }
 
 // The mask of MaskBlt and PlgBlt: where its top-left pixel is, its colour
@@ -131,7 +131,7 @@ void MaskBlt(Canvas& c, RecordReader& in) {
     blit.rop = rop4 & 0x00FFFFFFu;
     blit.backgroundRop = (rop4 >> 8) & 0x00FF0000u;
     const BitmapSource source = BitmapAt(in, dib, usage);
-    c.BlitLayer(blit, dib.cbBmi != 0 ? &source : nullptr, mask ? &*mask : nullptr);
+    c.SampledBlit(blit, dib.cbBmi != 0 ? &source : nullptr, mask ? &*mask : nullptr);
 }
 
 // PlgBlt: bounds, the three destination points (where the source's
@@ -153,7 +153,7 @@ void PlgBlt(Canvas& c, RecordReader& in) {
     const std::optional<BitmapSource> mask = ReadMask(in, blit.maskAt);
     if (dib.cbBmi == 0) return;
     const BitmapSource source = BitmapAt(in, dib, usage);
-    c.BlitLayer(blit, &source, mask ? &*mask : nullptr);
+    c.SampledBlit(blit, &source, mask ? &*mask : nullptr);
 }
 
 const RecordRow kRows[] = {

@@ -124,7 +124,7 @@ std::optional<QTransform> Canvas::SourceToImage(const LayerBlit& blit) const {
     return t;
 }
 
-void Canvas::BlitLayer(const LayerBlit& blit, const BitmapSource* source, const BitmapSource* mask) {
+void Canvas::SampledBlit(const LayerBlit& blit, const BitmapSource* source, const BitmapSource* mask) {
     if (mask && (mask->extent.width <= 0 || mask->extent.height <= 0 || !mask->decode)) mask = nullptr;
     const bool masked = mask && !blit.blend;
     if (!ReadsAnySource(blit, masked))
@@ -136,16 +136,12 @@ void Canvas::BlitLayer(const LayerBlit& blit, const BitmapSource* source, const 
     if (!toImage) return;
     const QRectF bounds = toImage->map(QPolygonF(blit.source)).boundingRect();
     if (!WithinCoordinateLimit(bounds)) return;
-    QRect area = bounds.toAlignedRect() & QRect(QPoint(0, 0), size_);
-    if (dc_.state.clip) area &= dc_.state.clip->boundingRect();
+    // Each picture pixel of the destination's bounds that can change is
+    // sampled, on top of the bitmaps' decoding.
+    const QRect area = bounds.toAlignedRect() & LayerArea();
     const double bitmapPixels = PixelsOf(source) + PixelsOf(masked ? mask : nullptr);
     const double layerPixels = double(area.width()) * area.height() * (masked ? 2 : 1);
-    const std::size_t clipRects = dc_.state.clip ? std::size_t(dc_.state.clip->rectCount()) : 0;
-    if (!BeginPaint(bounds, Work{layerPixels + kBitmapPixelCost * bitmapPixels, 0, clipRects})) return;
-    if (area.isEmpty()) return;
-    auto* target =
-        painter_->device()->devType() == QInternal::Image ? static_cast<QImage*>(painter_->device()) : nullptr;
-    if (!target || target->format() != QImage::Format_ARGB32_Premultiplied) return;
+    if (!BeginPaint(bounds, Work{layerPixels + kBitmapPixelCost * bitmapPixels, 0, 0}) || area.isEmpty()) return;
 
     const Dib from = source ? source->decode() : Dib{};
     const Dib maskDib = masked ? mask->decode() : Dib{};
@@ -153,18 +149,46 @@ void Canvas::BlitLayer(const LayerBlit& blit, const BitmapSource* source, const 
     if (source && from.image.isNull()) return;
     const BlitLayers layers = SampleLayers(blit, from.image, from.hasAlpha, maskDib.image, toImage->inverted(), area);
     if (layers.foreground.isNull()) return;
-    const std::vector<QRect> clipRectsList =
-        dc_.state.clip ? std::vector<QRect>(dc_.state.clip->begin(), dc_.state.clip->end()) : std::vector<QRect>();
-    const PixelRegion clip = PixelRegion::FromRects(clipRectsList);
-    Raster raster(*target);
-    if (dc_.state.clip) raster.SetClip(&clip);
-    const Ink pattern = Ink::Solid(dc_.state.brush.color.rgb());
     if (blit.blend)
-        raster.Blend(layers.foreground, layers.at);
+        LayBlended(layers.foreground, layers.at);
     else
-        raster.Blit(layers.foreground, layers.at, blit.rop, pattern);
+        LayByRop(layers.foreground, layers.at, blit.rop);
     if (!layers.background.isNull() && blit.backgroundRop != rop3::kDestinationUnchanged)
-        raster.Blit(layers.background, layers.at, blit.backgroundRop, pattern);
+        LayByRop(layers.background, layers.at, blit.backgroundRop);
+}
+
+// ---- Layers into the picture through the clip --------------------------------
+
+QRect Canvas::LayerArea() const {
+    const QRect picture(QPoint(0, 0), size_);
+    return dc_.state.clip ? dc_.state.clip->boundingRect() & picture : picture;
+}
+
+void Canvas::LayBlended(const QImage& layer, QPoint at) {
+    LayThroughClip([&](Raster& raster) { raster.Blend(layer, at); });
+}
+
+void Canvas::LayByRop(const QImage& layer, QPoint at, std::uint32_t rop3) {
+    const Ink pattern = Ink::Solid(dc_.state.brush.color.rgb());
+    LayThroughClip([&](Raster& raster) { raster.Blit(layer, at, rop3, pattern); });
+}
+
+// The picture is the painter's image; the clip, kept as a QRegion, is made
+// a pixel region for the raster.
+void Canvas::LayThroughClip(const std::function<void(Raster&)>& lay) {
+    QPaintDevice* device = painter_ ? painter_->device() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return;
+    auto& target = static_cast<QImage&>(*device);
+    if (target.format() != QImage::Format_ARGB32_Premultiplied) return;
+    Raster raster(target);
+    PixelRegion clip;
+    if (dc_.state.clip) {
+        const std::vector<QRect> rects(dc_.state.clip->begin(), dc_.state.clip->end());
+        if (!budget_.Afford(Work{0, 0, PixelRegion::RectsCost(rects)})) return;
+        clip = PixelRegion::FromRects(rects);
+        raster.SetClip(&clip);
+    }
+    lay(raster);
 }
 
 }  // namespace metafile

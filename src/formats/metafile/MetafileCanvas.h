@@ -47,6 +47,8 @@ class QPen;
 // (MetafileClip.cpp).
 namespace metafile {
 
+class Raster;
+
 struct TextRun {
     QPointF reference;  // logical
     QString text;
@@ -221,12 +223,20 @@ private:
     // Blits sampled pixel by pixel, through the clip (MetafileBlend.cpp).
 public:
     // `source` null when the blit reads none; `mask` null: none.
-    void BlitLayer(const LayerBlit& blit, const BitmapSource* source, const BitmapSource* mask);
+    void SampledBlit(const LayerBlit& blit, const BitmapSource* source, const BitmapSource* mask);
 
 private:
     // The map of the blit's source bitmap onto the picture; none when it
     // flattens the source to a line.
     std::optional<QTransform> SourceToImage(const LayerBlit& blit) const;
+    // Where a layer can change pixels: the clip's bounds cut to the picture.
+    QRect LayerArea() const;
+    // A layer (Format_ARGB32_Premultiplied) at `at`, laid source over, or
+    // combined by a ternary raster operation with the selected brush's
+    // colour as the pattern, inside the clip.
+    void LayBlended(const QImage& layer, QPoint at);
+    void LayByRop(const QImage& layer, QPoint at, std::uint32_t rop3);
+    void LayThroughClip(const std::function<void(Raster&)>& lay);
 };
 
 }  // namespace metafile
