@@ -321,8 +321,10 @@ std::vector<Blit> LyingBlits() {
     };
 }
 
-void ExpectPixels(const QImage& image, const Blit& b) {
-    for (const auto& [at, colour] : b.expect) {
+using Expected = std::vector<std::pair<QPoint, std::uint32_t>>;
+
+void ExpectPixels(const QImage& image, const Expected& expect) {
+    for (const auto& [at, colour] : expect) {
         SCOPED_TRACE(testing::Message() << "at " << at.x() << "," << at.y());
         EXPECT_EQ(Pixel(image, at.x(), at.y()), colour);
     }
@@ -331,15 +333,17 @@ void ExpectPixels(const QImage& image, const Blit& b) {
 }  // namespace
 
 class AlphaBlendRecord : public MetafileDrawingTest<Blit> {};
-TEST_P(AlphaBlendRecord, Draws) { ExpectPixels(PaintAll(*Load(MakeEmf(GetParam().records))), GetParam()); }
+TEST_P(AlphaBlendRecord, Draws) { ExpectPixels(PaintAll(*Load(MakeEmf(GetParam().records))), GetParam().expect); }
 INSTANTIATE_TEST_SUITE_P(MetafileBlits, AlphaBlendRecord, testing::ValuesIn(AlphaBlends()), NameByWhat());
 
 class MaskedAndTransparentBlits : public MetafileDrawingTest<Blit> {};
-TEST_P(MaskedAndTransparentBlits, Draw) { ExpectPixels(PaintAll(*Load(MakeEmf(GetParam().records))), GetParam()); }
+TEST_P(MaskedAndTransparentBlits, Draw) {
+    ExpectPixels(PaintAll(*Load(MakeEmf(GetParam().records))), GetParam().expect);
+}
 INSTANTIATE_TEST_SUITE_P(MetafileBlits, MaskedAndTransparentBlits, testing::ValuesIn(OtherBlits()), NameByWhat());
 
 class LyingBlitRecord : public MetafileDrawingTest<Blit> {};
-TEST_P(LyingBlitRecord, IsSkipped) { ExpectPixels(PaintAll(*Load(MakeEmf(GetParam().records))), GetParam()); }
+TEST_P(LyingBlitRecord, IsSkipped) { ExpectPixels(PaintAll(*Load(MakeEmf(GetParam().records))), GetParam().expect); }
 INSTANTIATE_TEST_SUITE_P(MetafileBlits, LyingBlitRecord, testing::ValuesIn(LyingBlits()), NameByWhat());
 
 // ---- Blending one pixel ------------------------------------------------------
@@ -487,10 +491,6 @@ std::vector<SeedFile> SeedFiles() {
 
 class BlitSeedFile : public MetafileDrawingTest<SeedFile> {};
 TEST_P(BlitSeedFile, DrawsItsBlit) {
-    const QImage image = PaintAll(*Load(ReadFileBytes(kData + GetParam().file)));
-    for (const auto& [at, colour] : GetParam().expect) {
-        SCOPED_TRACE(testing::Message() << "at " << at.x() << "," << at.y());
-        EXPECT_EQ(Pixel(image, at.x(), at.y()), colour);
-    }
+    ExpectPixels(PaintAll(*Load(ReadFileBytes(kData + GetParam().file))), GetParam().expect);
 }
 INSTANTIATE_TEST_SUITE_P(MetafileBlits, BlitSeedFile, testing::ValuesIn(SeedFiles()), NameByWhat());

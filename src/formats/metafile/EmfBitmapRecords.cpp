@@ -7,25 +7,40 @@
 namespace metafile::emf {
 namespace {
 
-// BitBlt and StretchBlt: bounds, the destination, the raster operation, the
-// source's origin, transform, background colour and bitmap, then (only
-// StretchBlt) the source's size. A record without a bitmap fills with the
-// brush.
-template <bool stretch>
-void Blt(Canvas& c, RecordReader& in) {
+// The fields the blits from a device context share: bounds, the
+// destination, the raster operation (or what a record puts in its place),
+// the source's origin, transform, background colour and bitmap. The source
+// is the bitmap of a device context, whose rows run top down.
+struct BlitFields {
+    QRectF dest;
+    std::uint32_t operation = 0;
+    QPointF sourceAt;
+    std::uint32_t usage = 0;
+    DibLocation dib;
+};
+
+BlitFields ReadBlitFields(RecordReader& in) {
+    BlitFields f;
     in.Skip(16);  // bounds
     const std::int32_t xDest = in.ReadI32(), yDest = in.ReadI32(), cxDest = in.ReadI32(), cyDest = in.ReadI32();
-    const std::uint32_t rop = in.ReadU32();
-    const std::int32_t xSrc = in.ReadI32(), ySrc = in.ReadI32();
+    f.dest = QRectF(xDest, yDest, cxDest, cyDest);
+    f.operation = in.ReadU32();
+    f.sourceAt = ReadPointL(in);
     in.Skip(24);  // xformSrc
     in.Skip(4);   // bkColorSrc
-    const std::uint32_t usageSrc = in.ReadU32();
-    const DibLocation dib = ReadDibLocation(in);
-    const QRectF dest(xDest, yDest, cxDest, cyDest);
-    if (dib.cbBmi == 0) return c.PatBlt(dest, rop);
-    const double cxSrc = stretch ? in.ReadI32() : dest.width(), cySrc = stretch ? in.ReadI32() : dest.height();
-    // The source is the bitmap of a device context, whose rows run top down.
-    c.Blit(BitmapAt(in, dib, usageSrc), dest, QRectF(xSrc, ySrc, cxSrc, cySrc), false, rop);
+    f.usage = in.ReadU32();
+    f.dib = ReadDibLocation(in);
+    return f;
+}
+
+// BitBlt and StretchBlt: the shared fields, then (only StretchBlt) the
+// source's size. A record without a bitmap fills with the brush.
+template <bool stretch>
+void Blt(Canvas& c, RecordReader& in) {
+    const BlitFields f = ReadBlitFields(in);
+    if (f.dib.cbBmi == 0) return c.PatBlt(f.dest, f.operation);
+    const double cxSrc = stretch ? in.ReadI32() : f.dest.width(), cySrc = stretch ? in.ReadI32() : f.dest.height();
+    c.Blit(BitmapAt(in, f.dib, f.usage), f.dest, QRectF(f.sourceAt, QSizeF(cxSrc, cySrc)), false, f.operation);
 }
 
 // SetDIBitsToDevice and StretchDIBits: bounds, the destination's origin,
@@ -44,10 +59,8 @@ void DibBits(Canvas& c, RecordReader& in) {
     c.Blit(BitmapAt(in, dib, usage), QRectF(xDest, yDest, cxDest, cyDest), QRectF(xSrc, ySrc, cxSrc, cySrc), true, rop);
 }
 
-// The fields AlphaBlend and TransparentBlt share with StretchBlt, whose
-// raster operation they put to another use: bounds, the destination, the
-// blend function or the transparent colour, the source's origin, transform,
-// background colour and bitmap, and the source's size.
+// AlphaBlend and TransparentBlt: the shared fields, whose raster operation
+// they put to another use, then the source's size.
 struct StretchedSource {
     QRectF dest;
     std::uint32_t operation = 0;
@@ -57,21 +70,10 @@ struct StretchedSource {
 };
 
 StretchedSource ReadStretchedSource(RecordReader& in, bool keepAlpha) {
-    StretchedSource s;
-    in.Skip(16);  // bounds
-    const std::int32_t xDest = in.ReadI32(), yDest = in.ReadI32(), cxDest = in.ReadI32(), cyDest = in.ReadI32();
-    s.dest = QRectF(xDest, yDest, cxDest, cyDest);
-    s.operation = in.ReadU32();
-    const std::int32_t xSrc = in.ReadI32(), ySrc = in.ReadI32();
-    in.Skip(24);  // xformSrc
-    in.Skip(4);   // bkColorSrc
-    const std::uint32_t usage = in.ReadU32();
-    const DibLocation dib = ReadDibLocation(in);
+    const BlitFields f = ReadBlitFields(in);
     const std::int32_t cxSrc = in.ReadI32(), cySrc = in.ReadI32();
-    s.source = QRectF(xSrc, ySrc, cxSrc, cySrc);
-    s.present = dib.cbBmi != 0;
-    s.bitmap = BitmapAt(in, dib, usage, keepAlpha);
-    return s;
+    return {f.dest, f.operation, QRectF(f.sourceAt, QSizeF(cxSrc, cySrc)), BitmapAt(in, f.dib, f.usage, keepAlpha),
+            f.dib.cbBmi != 0};
 }
 
 // AlphaBlend: the operation field is a BLENDFUNCTION (BlendOp, BlendFlags,
@@ -110,28 +112,19 @@ std::optional<BitmapSource> ReadMask(RecordReader& in, QPointF& at) {
     return BitmapAt(in, dib, usage);
 }
 
-// MaskBlt: bounds, the destination, a quaternary raster operation (the
-// background operation's table in its high byte), the source's origin,
-// transform, background colour and bitmap, then the mask. Without a mask
-// it is a BitBlt with the foreground operation.
+// MaskBlt: the shared fields, with a quaternary raster operation (the
+// background operation's table in its high byte), then the mask. Without a
+// mask it is a BitBlt with the foreground operation.
 void MaskBlt(Canvas& c, RecordReader& in) {
-    in.Skip(16);  // bounds
-    const std::int32_t xDest = in.ReadI32(), yDest = in.ReadI32(), cxDest = in.ReadI32(), cyDest = in.ReadI32();
-    const std::uint32_t rop4 = in.ReadU32();
-    const std::int32_t xSrc = in.ReadI32(), ySrc = in.ReadI32();
-    in.Skip(24);  // xformSrc
-    in.Skip(4);   // bkColorSrc
-    const std::uint32_t usage = in.ReadU32();
-    const DibLocation dib = ReadDibLocation(in);
+    const BlitFields f = ReadBlitFields(in);
     LayerBlit blit;
     const std::optional<BitmapSource> mask = ReadMask(in, blit.maskAt);
-    const QRectF dest(xDest, yDest, cxDest, cyDest);
-    blit.source = QRectF(xSrc, ySrc, cxDest, cyDest);
-    blit.dest = Parallelogram::Of(dest);
-    blit.rop = rop4 & 0x00FFFFFFu;
-    blit.backgroundRop = (rop4 >> 8) & 0x00FF0000u;
-    const BitmapSource source = BitmapAt(in, dib, usage);
-    c.SampledBlit(blit, dib.cbBmi != 0 ? &source : nullptr, mask ? &*mask : nullptr);
+    blit.source = QRectF(f.sourceAt, f.dest.size());
+    blit.dest = Parallelogram::Of(f.dest);
+    blit.rop = f.operation & 0x00FFFFFFu;
+    blit.backgroundRop = (f.operation >> 8) & 0x00FF0000u;
+    const BitmapSource source = BitmapAt(in, f.dib, f.usage);
+    c.SampledBlit(blit, f.dib.cbBmi != 0 ? &source : nullptr, mask ? &*mask : nullptr);
 }
 
 // PlgBlt: bounds, the three destination points (where the source's
