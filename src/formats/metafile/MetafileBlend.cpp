@@ -1,15 +1,10 @@
 // Blits sampled pixel by pixel onto the picture (AlphaBlend, MaskBlt,
-// PlgBlt, TransparentBlt), and the canvas's way into them.
+// PlgBlt, TransparentBlt): the layers they lay.
 #include "formats/metafile/MetafileBlend.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-#include <QPainter>
-
-#include "formats/metafile/MetafileCanvas.h"
-#include "formats/metafile/MetafileRaster.h"
 
 namespace metafile {
 namespace {
@@ -97,98 +92,6 @@ BlitLayers SampleLayers(const LayerBlit& blit, const QImage& source, bool source
             sampler.Put(start.x() + x * du, start.y() + x * dv, fore[x], back ? back + x : nullptr);
     }
     return layers;
-}
-
-// ---- The canvas's side -------------------------------------------------------
-
-namespace {
-
-bool ReadsAnySource(const LayerBlit& blit, bool masked) {
-    return blit.blend || blit.transparent || ReadsSource(blit.rop) || (masked && ReadsSource(blit.backgroundRop));
-}
-
-double PixelsOf(const BitmapSource* b) { return b ? double(b->extent.width) * double(b->extent.height) : 0.0; }
-
-}  // namespace
-
-std::optional<QTransform> Canvas::SourceToImage(const LayerBlit& blit) const {
-    const double w = blit.source.width(), h = blit.source.height();
-    if (w == 0 || h == 0 || !std::isfinite(w) || !std::isfinite(h)) return std::nullopt;
-    const QTransform m = ToImage();
-    const QPointF o = m.map(blit.dest.topLeft);
-    const QPointF across = m.map(blit.dest.topRight) - o, down = m.map(blit.dest.bottomLeft) - o;
-    const double m11 = across.x() / w, m12 = across.y() / w, m21 = down.x() / h, m22 = down.y() / h;
-    const QTransform t(m11, m12, m21, m22, o.x() - m11 * blit.source.left() - m21 * blit.source.top(),
-                       o.y() - m12 * blit.source.left() - m22 * blit.source.top());
-    if (!t.isInvertible()) return std::nullopt;
-    return t;
-}
-
-void Canvas::SampledBlit(const LayerBlit& blit, const BitmapSource* source, const BitmapSource* mask) {
-    if (mask && (mask->extent.width <= 0 || mask->extent.height <= 0 || !mask->decode)) mask = nullptr;
-    const bool masked = mask && !blit.blend;
-    if (!ReadsAnySource(blit, masked))
-        source = nullptr;
-    else if (!source || source->extent.width <= 0 || source->extent.height <= 0 || !source->decode)
-        return;
-    if (!blit.blend && blit.rop == rop3::kDestinationUnchanged && !(masked && blit.backgroundRop != blit.rop)) return;
-    const std::optional<QTransform> toImage = SourceToImage(blit);
-    if (!toImage) return;
-    const QRectF bounds = toImage->map(QPolygonF(blit.source)).boundingRect();
-    if (!WithinCoordinateLimit(bounds)) return;
-    // Each picture pixel of the destination's bounds that can change is
-    // sampled, on top of the bitmaps' decoding.
-    const QRect area = bounds.toAlignedRect() & LayerArea();
-    const double bitmapPixels = PixelsOf(source) + PixelsOf(masked ? mask : nullptr);
-    const double layerPixels = double(area.width()) * area.height() * (masked ? 2 : 1);
-    if (!BeginPaint(bounds, Work{layerPixels + kBitmapPixelCost * bitmapPixels, 0, 0}) || area.isEmpty()) return;
-
-    const Dib from = source ? source->decode() : Dib{};
-    const Dib maskDib = masked ? mask->decode() : Dib{};
-    decodedPixels_ += bitmapPixels;
-    if (source && from.image.isNull()) return;
-    const BlitLayers layers = SampleLayers(blit, from.image, from.hasAlpha, maskDib.image, toImage->inverted(), area);
-    if (layers.foreground.isNull()) return;
-    if (blit.blend)
-        LayBlended(layers.foreground, layers.at);
-    else
-        LayByRop(layers.foreground, layers.at, blit.rop);
-    if (!layers.background.isNull() && blit.backgroundRop != rop3::kDestinationUnchanged)
-        LayByRop(layers.background, layers.at, blit.backgroundRop);
-}
-
-// ---- Layers into the picture through the clip --------------------------------
-
-QRect Canvas::LayerArea() const {
-    const QRect picture(QPoint(0, 0), size_);
-    return dc_.state.clip ? dc_.state.clip->boundingRect() & picture : picture;
-}
-
-void Canvas::LayBlended(const QImage& layer, QPoint at) {
-    LayThroughClip([&](Raster& raster) { raster.Blend(layer, at); });
-}
-
-void Canvas::LayByRop(const QImage& layer, QPoint at, std::uint32_t rop3) {
-    const Ink pattern = Ink::Solid(dc_.state.brush.color.rgb());
-    LayThroughClip([&](Raster& raster) { raster.Blit(layer, at, rop3, pattern); });
-}
-
-// The picture is the painter's image; the clip, kept as a QRegion, is made
-// a pixel region for the raster.
-void Canvas::LayThroughClip(const std::function<void(Raster&)>& lay) {
-    QPaintDevice* device = painter_ ? painter_->device() : nullptr;
-    if (!device || device->devType() != QInternal::Image) return;
-    auto& target = static_cast<QImage&>(*device);
-    if (target.format() != QImage::Format_ARGB32_Premultiplied) return;
-    Raster raster(target);
-    PixelRegion clip;
-    if (dc_.state.clip) {
-        const std::vector<QRect> rects(dc_.state.clip->begin(), dc_.state.clip->end());
-        if (!budget_.Afford(Work{0, 0, PixelRegion::RectsCost(rects)})) return;
-        clip = PixelRegion::FromRects(rects);
-        raster.SetClip(&clip);
-    }
-    lay(raster);
 }
 
 }  // namespace metafile

@@ -220,7 +220,7 @@ private:
     QSet<QString> fontFaces_;  // faces asked for so far
     bool fonts_ = false;
 
-    // Blits sampled pixel by pixel, through the clip (MetafileBlend.cpp).
+    // Blits sampled pixel by pixel, through the clip (MetafileBlits.cpp).
 public:
     // `source` null when the blit reads none; `mask` null: none.
     void SampledBlit(const LayerBlit& blit, const BitmapSource* source, const BitmapSource* mask);
