@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace metafile {
@@ -14,11 +15,39 @@ constexpr std::uint32_t kOpaque = 0xFF000000u, kRgb = 0x00FFFFFFu;
 // v * k / 255, rounded.
 std::uint32_t Times(std::uint32_t v, std::uint32_t k) { return (v * k + 127) / 255; }
 
+// The pixels of an ARGB32 image, read without a call per pixel.
+class Pixels {
+public:
+    explicit Pixels(const QImage& image)
+        : image_(image),
+          bits_(reinterpret_cast<const QRgb*>(image_.constBits())),
+          stride_(image_.bytesPerLine() / 4),
+          width_(image_.width()),
+          height_(image_.height()) {}
+    bool Null() const { return bits_ == nullptr; }
+    // The pixel the point (x, y) falls on, or nothing when it lies outside.
+    const QRgb* At(double x, double y) const {
+        if (!(x >= 0 && y >= 0 && x < width_ && y < height_)) return nullptr;
+        return bits_ + std::ptrdiff_t(y) * stride_ + int(x);
+    }
+
+private:
+    QImage image_;  // shared, not copied
+    const QRgb* bits_;
+    qsizetype stride_;
+    int width_, height_;
+};
+
 // What one sampling reads, with the pixel its point falls on.
 class Sampler {
 public:
     Sampler(const LayerBlit& blit, const QImage& source, bool sourceHasAlpha, const QImage& mask)
-        : blit_(blit), source_(source), mask_(mask), sourceHasAlpha_(sourceHasAlpha), part_(blit.source.normalized()) {}
+        : blit_(blit),
+          source_(source),
+          mask_(mask),
+          sourceHasAlpha_(sourceHasAlpha),
+          part_(blit.source.normalized()),
+          maskOffset_(blit.maskAt - blit.source.topLeft()) {}
 
     // Puts the source pixel at (u, v) of the bitmap into the foreground or
     // background layer's pixel; leaves both when the point is not part of
@@ -26,34 +55,32 @@ public:
     void Put(double u, double v, std::uint32_t& foreground, std::uint32_t* background) const {
         if (!(u >= part_.left() && u < part_.right() && v >= part_.top() && v < part_.bottom())) return;
         QRgb p = kOpaque;  // an operation that reads no source
-        if (!source_.isNull()) {
-            const int x = int(std::floor(u)), y = int(std::floor(v));
+        if (!source_.Null()) {
             // Pixels beyond the bitmap are not part of it.
-            if (x < 0 || y < 0 || x >= source_.width() || y >= source_.height()) return;
-            p = reinterpret_cast<const QRgb*>(source_.constScanLine(y))[x];
+            const QRgb* at = source_.At(u, v);
+            if (!at) return;
+            p = *at;
             if (blit_.transparent && (p & kRgb) == *blit_.transparent) return;
         }
         const QRgb laid = blit_.blend ? BlendedPixel(p, sourceHasAlpha_, *blit_.blend) : (p | kOpaque);
         if (laid >> 24 == 0) return;  // blended in fully transparent: nothing changes
-        (MaskSet(u, v) || !background ? foreground : *background) = laid;
+        (!background || MaskSet(u, v) ? foreground : *background) = laid;
     }
 
 private:
     // The mask pixel under (u, v): set unless black. A mask smaller than the
     // source leaves the rest as without a mask, set.
     bool MaskSet(double u, double v) const {
-        if (mask_.isNull()) return true;
-        const int x = int(std::floor(blit_.maskAt.x() + u - blit_.source.left()));
-        const int y = int(std::floor(blit_.maskAt.y() + v - blit_.source.top()));
-        if (x < 0 || y < 0 || x >= mask_.width() || y >= mask_.height()) return true;
-        return (reinterpret_cast<const QRgb*>(mask_.constScanLine(y))[x] & kRgb) != 0;
+        if (mask_.Null()) return true;
+        const QRgb* at = mask_.At(u + maskOffset_.x(), v + maskOffset_.y());
+        return !at || (*at & kRgb) != 0;
     }
 
     const LayerBlit& blit_;
-    const QImage& source_;
-    const QImage& mask_;
+    Pixels source_, mask_;
     bool sourceHasAlpha_;
     QRectF part_;
+    QPointF maskOffset_;
 };
 
 QImage ClearLayer(QSize size) {

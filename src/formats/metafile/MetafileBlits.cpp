@@ -14,6 +14,10 @@
 namespace metafile {
 namespace {
 
+// A layer pixel is mapped back to the source, sampled, masked and then laid
+// by a raster operation: some six plain fills' worth.
+constexpr double kSampledPixelCost = 6;
+
 bool ReadsAnySource(const LayerBlit& blit, bool masked) {
     return blit.blend || blit.transparent || ReadsSource(blit.rop) || (masked && ReadsSource(blit.backgroundRop));
 }
@@ -52,7 +56,9 @@ void Canvas::SampledBlit(const LayerBlit& blit, const BitmapSource* source, cons
     const QRect area = bounds.toAlignedRect() & LayerArea();
     const double bitmapPixels = PixelsOf(source) + PixelsOf(masked ? mask : nullptr);
     const double layerPixels = double(area.width()) * area.height() * (masked ? 2 : 1);
-    if (!BeginPaint(bounds, Work{layerPixels + kBitmapPixelCost * bitmapPixels, 0, 0}) || area.isEmpty()) return;
+    if (!BeginPaint(bounds, Work{kSampledPixelCost * layerPixels + kBitmapPixelCost * bitmapPixels, 0, 0}) ||
+        area.isEmpty())
+        return;
 
     const Dib from = source ? source->decode() : Dib{};
     const Dib maskDib = masked ? mask->decode() : Dib{};
