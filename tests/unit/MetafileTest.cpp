@@ -67,7 +67,7 @@ std::vector<Spoiling> BrokenEnhancedMetafiles() {
         {"description outside the header", [](Bytes& b) { Put32(b, 60, 8), Put32(b, 64, 80); }},
         {"empty frame", [](Bytes& b) { Put32(b, 32, 0); }},
         {"frame turned round", [](Bytes& b) { Put32(b, 36, std::uint32_t(-2540)); }},
-        {"picture wider than 8192 pixels", [](Bytes& b) { Put32(b, 32, 2540 * 86); }},
+        {"picture wider than 32767 pixels", [](Bytes& b) { Put32(b, 32, 2540 * 342); }},
         {"no device size", [](Bytes& b) { Put32(b, 72, 0); }},
         {"no device millimetres", [](Bytes& b) { Put32(b, 84, 0); }},
     };
@@ -83,7 +83,7 @@ std::vector<Spoiling> BrokenPlaceableMetafiles() {
         {"units per inch zero", [](Bytes& b) { Put16(b, 14, 0); }},
         {"empty bounding box", [](Bytes& b) { Put16(b, 10, 0); }},
         {"bounding box turned round", [](Bytes& b) { Put16(b, 8, 200); }},
-        {"picture higher than 8192 pixels", [](Bytes& b) { Put16(b, 12, 30000), Put16(b, 14, 96); }},
+        {"picture higher than 32767 pixels", [](Bytes& b) { Put16(b, 12, 30000), Put16(b, 14, 48); }},
         {"META_HEADER type 3", [](Bytes& b) { Put16(b, 22, 3); }},
         {"META_HEADER of 10 words", [](Bytes& b) { Put16(b, 24, 10); }},
         {"unknown version", [](Bytes& b) { Put16(b, 26, 0x0200); }},

@@ -11,8 +11,9 @@ namespace {
 // Records that are deliberately not played. Any other type without a row
 // is a feature not there yet, or not a record of the format.
 constexpr char kComments[] =
-    "comments carry an application's private data; EMF+ records among them redraw what the EMF records around "
-    "them draw, which is what is played";
+    "comments carry an application's private data, EMF+ records among them; as with the system's own player, "
+    "a dual file shows the EMF records that draw the same picture beside them, and a file of EMF+ records only "
+    "shows nothing";
 constexpr char kColourManagement[] = "colours are drawn as the records give them, without colour management";
 constexpr char kPalettes[] =
     "palettes are not tracked: colours are drawn as given, and bitmaps that index a palette show their indices "

@@ -46,10 +46,10 @@ std::span<const std::uint8_t> PartOf(const RecordReader& record, std::uint32_t o
     return ByteReader(record.Bytes()).Span(offset, size);
 }
 
-BitmapSource BitmapAt(const RecordReader& record, const DibLocation& where, std::uint32_t usage) {
+BitmapSource BitmapAt(const RecordReader& record, const DibLocation& where, std::uint32_t usage, bool keepAlpha) {
     const std::span<const std::uint8_t> info = PartOf(record, where.offBmi, where.cbBmi);
     const std::span<const std::uint8_t> bits = PartOf(record, where.offBits, where.cbBits);
-    return BitmapSource{DibExtentOf(info, usage), [=] { return DecodeDib(info, bits, usage); }};
+    return BitmapSource{DibExtentOf(info, usage), [=] { return DecodeDib(info, bits, usage, keepAlpha); }};
 }
 
 }  // namespace metafile::emf

@@ -51,8 +51,10 @@ struct DibLocation {
     std::uint32_t offBmi = 0, cbBmi = 0, offBits = 0, cbBits = 0;
 };
 DibLocation ReadDibLocation(ByteReader& in);
-// The bitmap at `where` in the record, its colours taken by `usage`.
-BitmapSource BitmapAt(const RecordReader& record, const DibLocation& where, std::uint32_t usage);
+// The bitmap at `where` in the record, its colours taken by `usage`; with
+// `keepAlpha`, a 32-bit one keeps its alpha (see DecodeDib).
+BitmapSource BitmapAt(const RecordReader& record, const DibLocation& where, std::uint32_t usage,
+                      bool keepAlpha = false);
 
 // The part [offset, offset + size) of a record; empty when it is not all
 // inside.

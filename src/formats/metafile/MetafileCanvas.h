@@ -19,6 +19,7 @@
 #include <QString>
 #include <QTransform>
 
+#include "formats/metafile/MetafileBlend.h"
 #include "formats/metafile/MetafileBudget.h"
 #include "formats/metafile/MetafileDeviceContext.h"
 #include "formats/metafile/MetafileDib.h"
@@ -269,6 +270,16 @@ private:
     std::unique_ptr<FontCache> fontCache_;
     QSet<QString> fontFaces_;  // faces asked for so far
     bool fonts_ = false;
+
+    // Blits sampled pixel by pixel, through the clip (MetafileBlits.cpp).
+public:
+    // `source` null when the blit reads none; `mask` null: none.
+    void SampledBlit(const LayerBlit& blit, const BitmapSource* source, const BitmapSource* mask);
+
+private:
+    // The map of the blit's source bitmap onto the picture; none when it
+    // flattens the source to a line.
+    std::optional<QTransform> SourceToImage(const LayerBlit& blit) const;
 };
 
 }  // namespace metafile

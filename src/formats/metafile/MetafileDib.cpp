@@ -18,20 +18,26 @@ static_assert(kMaxDibPixels == dib::kMetafileMaxPixels);
 constexpr std::uint32_t kPaletteIndices = 1;  // DIB_PAL_COLORS
 
 // The header of an embedded bitmap, with where its colour table ends.
-bool ReadBitmapHeader(std::span<const std::uint8_t> info, std::uint32_t usage, dib::DibHeader& h) {
+bool ReadBitmapHeader(std::span<const std::uint8_t> info, std::uint32_t usage, dib::DibHeader& h,
+                      bool keepAlpha = false) {
     ByteReader in(info);
     if (dib::ReadDibHeader(in, dib::kMetafileBitmapRules, h) != dib::DibFault::None) return false;
     if (usage == kPaletteIndices) h.entrySize = 2;
-    h.masks.alpha = 0;  // shown opaque
+    if (!keepAlpha || h.bitCount != 32 || h.RunLength())
+        h.masks.alpha = 0;  // shown opaque
+    else if (h.masks.alpha == 0 && h.masks.PlainRgb())
+        h.masks.alpha = 0xFF000000u;  // the byte beside the colours
     return true;
 }
 
 }  // namespace
 
-Dib DecodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits, std::uint32_t usage) {
+Dib DecodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits, std::uint32_t usage,
+              bool keepAlpha) {
     Dib result;
     dib::DibHeader h;
-    if (!ReadBitmapHeader(info, usage, h)) return result;
+    if (!ReadBitmapHeader(info, usage, h, keepAlpha)) return result;
+    result.hasAlpha = h.masks.alpha != 0;
     const bool rle = h.RunLength();
     const std::uint64_t stride = h.Stride();
     if (!rle && stride * std::uint64_t(h.height) > bits.size()) return result;

@@ -8,17 +8,22 @@
 namespace metafile {
 
 // A device-independent bitmap embedded in a metafile record, decoded to an
-// opaque ARGB32 image whose first row is the top one.
+// ARGB32 image whose first row is the top one: opaque, unless its alpha was
+// asked for and it has one.
 struct Dib {
-    QImage image;          // null when the bitmap could not be decoded
-    bool bottomUp = true;  // rows were stored bottom row first
+    QImage image;           // null when the bitmap could not be decoded
+    bool bottomUp = true;   // rows were stored bottom row first
+    bool hasAlpha = false;  // the image holds the bitmap's own alpha bytes
 };
 
 // `info` holds the BITMAPINFOHEADER (or BITMAPCOREHEADER) and its colour
 // table, `bits` the pixel rows. `usage` is DIB_RGB_COLORS (0) or
 // DIB_PAL_COLORS (1); for the latter the table holds palette indexes, which
-// we show as gray levels since metafile palettes are not tracked.
-Dib DecodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits, std::uint32_t usage);
+// we show as gray levels since metafile palettes are not tracked. With
+// `keepAlpha`, a 32-bit bitmap keeps its fourth byte (or its alpha mask's
+// bits) as alpha, untouched: blends read it as premultiplied.
+Dib DecodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits, std::uint32_t usage,
+              bool keepAlpha = false);
 
 // The size an embedded bitmap declares, from its header alone, so that the
 // player can charge the work of a bitmap before decoding it. Both 0 when the

@@ -1,5 +1,6 @@
 #include "formats/metafile/MetafileFormat.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "formats/metafile/MetafileRecords.h"
@@ -188,14 +189,30 @@ CheckedMetafile ReadPlaceable(Bytes d) {
     return checked;
 }
 
-}  // namespace
+// Refuses a picture whose bands, each walking all the records, would walk
+// more than kMaxWalkedBytes.
+CheckedMetafile Affordable(const CheckedMetafile& checked) {
+    const std::uint64_t rows = std::uint64_t(BandRows(checked.width, checked.height));
+    const std::uint64_t bands = (std::uint64_t(checked.height) + rows - 1) / rows;
+    if (bands * (checked.recordsEnd - checked.recordsBegin) > kMaxWalkedBytes) Invalid();
+    return checked;
+}
 
-CheckedMetafile CheckMetafile(Bytes bytes) {
+CheckedMetafile Checked(Bytes bytes) {
     // The first four bytes tell the kind; too few of them read as 0, neither.
     const std::uint32_t first = ByteReader(bytes).ReadU32();
     if (first == kPlaceableKey) return ReadPlaceable(bytes);
     if (first == emr::kHeader) return ReadEnhanced(bytes);
     Invalid();
 }
+
+}  // namespace
+
+int BandRows(int width, int height) {
+    if (std::int64_t(width) * height <= kMaxWholePixels) return height;
+    return std::max(8, int(kBandPixels / width) / 8 * 8);
+}
+
+CheckedMetafile CheckMetafile(Bytes bytes) { return Affordable(Checked(bytes)); }
 
 }  // namespace metafile

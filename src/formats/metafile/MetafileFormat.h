@@ -9,10 +9,23 @@ namespace metafile {
 // The bytes of a metafile, or of one of its records.
 using Bytes = std::span<const std::uint8_t>;
 
-// The largest side, in pixels, of a metafile picture. The picture is drawn
-// once into a 32-bit image of this size, so 8192 x 8192 (256 MiB) is the most
-// one file can make the program allocate for it.
-inline constexpr int kMaxSide = 8192;
+// The largest side, in pixels, of a metafile picture: the window cannot be
+// larger.
+inline constexpr int kMaxSide = 32767;
+
+// A picture of up to kMaxWholePixels is drawn once, whole, into one 32-bit
+// image (256 MiB at most). A larger one is drawn a band of rows at a time,
+// into an image of kBandPixels (64 MiB) at most, as paints ask for its rows;
+// each band plays all the records again.
+inline constexpr std::int64_t kMaxWholePixels = std::int64_t(8192) * 8192;
+inline constexpr std::int64_t kBandPixels = std::int64_t(1) << 24;
+// The rows of one band: all of them for a picture drawn whole, else a
+// multiple of 8 so that hatches and 8 x 8 patterns line up across bands.
+int BandRows(int width, int height);
+// Most record bytes painting all of a picture may walk, band after band:
+// as much as the largest file drawn once. A picture that would walk more is
+// refused.
+inline constexpr std::uint64_t kMaxWalkedBytes = std::uint64_t(256) << 20;
 
 // A metafile whose headers and record sizes have been checked: its kind,
 // where its records lie, how large it shows and how its coordinates map to

@@ -18,13 +18,18 @@ QTransform RectToRect(const QRectF& from, const QRectF& to) {
 }  // namespace
 
 QImage Render(Bytes bytes, const CheckedMetafile& layout, int width, int height, RenderReport* report) {
+    return RenderPart(bytes, layout, QSize(width, height), QRect(0, 0, width, height), report);
+}
+
+QImage RenderPart(Bytes bytes, const CheckedMetafile& layout, QSize picture, const QRect& part, RenderReport* report) {
     // Zeroed memory from the system is already transparent, and its pages
     // are only made when drawing touches them.
-    const std::size_t bytesPerLine = std::size_t(width) * 4;
-    void* pixels = std::calloc(std::size_t(height), bytesPerLine);
+    const std::size_t bytesPerLine = std::size_t(part.width()) * 4;
+    void* pixels = std::calloc(std::size_t(part.height()), bytesPerLine);
     if (!pixels) return QImage();
-    QImage image(static_cast<uchar*>(pixels), width, height, qsizetype(bytesPerLine),
+    QImage image(static_cast<uchar*>(pixels), part.width(), part.height(), qsizetype(bytesPerLine),
                  QImage::Format_ARGB32_Premultiplied, std::free, pixels);
+    const int width = picture.width(), height = picture.height();
     const QRectF target(0, 0, width, height);
     const QRectF frame(QPointF(layout.frameLeft, layout.frameTop), QPointF(layout.frameRight, layout.frameBottom));
     QTransform toImage = RectToRect(frame, target);
@@ -36,7 +41,7 @@ QImage Render(Bytes bytes, const CheckedMetafile& layout, int width, int height,
         // bounding box (some writers put it elsewhere), that is what shows:
         // the drawn bounds fill the picture. A drawing inside its box keeps
         // the box, margins and all.
-        Canvas measure(nullptr, toImage, image.size(), layout.unitsPerMmX, layout.unitsPerMmY, layout.objectSlots);
+        Canvas measure(nullptr, toImage, picture, layout.unitsPerMmX, layout.unitsPerMmY, layout.objectSlots);
         PlayPlaceable(measure, bytes, layout);
         decodedWhileMeasuring = measure.DecodedBitmapPixels();
         const QRectF drawn = measure.MeasuredBounds();
@@ -45,6 +50,8 @@ QImage Render(Bytes bytes, const CheckedMetafile& layout, int width, int height,
                             drawn.bottom() > height + slack;
         if (spills && drawn.width() > 1e-6 && drawn.height() > 1e-6) toImage = toImage * RectToRect(drawn, target);
     }
+
+    toImage *= QTransform::fromTranslate(-part.left(), -part.top());
 
     Canvas canvas(&image, toImage, image.size(), layout.unitsPerMmX, layout.unitsPerMmY, layout.objectSlots);
     try {

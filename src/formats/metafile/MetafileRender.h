@@ -32,5 +32,10 @@ struct RenderReport {
 // (transparent where nothing is drawn), its frame stretched over the whole
 // image. Returns a null image when the memory cannot be had.
 QImage Render(Bytes bytes, const CheckedMetafile& checked, int width, int height, RenderReport* report = nullptr);
+// The same for the pixels `part` of a picture of `picture` size only: the
+// image is of the part's size, the drawing moved so that the part's top-left
+// pixel is its first. The work budget is the part's.
+QImage RenderPart(Bytes bytes, const CheckedMetafile& checked, QSize picture, const QRect& part,
+                  RenderReport* report = nullptr);
 
 }  // namespace metafile
