@@ -19,5 +19,18 @@ for ref in "$folder"/ref-*.png; do
     printf '%-45s refused: %s\n' "$name" "$(tail -1 "$out/$name.err")"
     continue
   fi
-  printf '%-45s %s\n' "$name" "$(/usr/bin/python3 "$folder/compare.py" "$out/$name.png" "$ref")"
+  ours=$out/$name.png
+  # Pillow refuses pictures of over 179 million pixels as a possible bomb:
+  # a larger rendering (ours, trusted) is first shrunk to the reference's size.
+  /usr/bin/python3 - "$ours" "$ref" "$out/$name.small.png" <<'SHRINK' && ours=$out/$name.small.png
+import sys
+from PIL import Image
+Image.MAX_IMAGE_PIXELS = None
+ours, ref, small = sys.argv[1:]
+with Image.open(ours) as im, Image.open(ref) as r:
+    if im.width * im.height <= 100_000_000:
+        sys.exit(1)
+    im.resize(r.size, Image.LANCZOS).save(small)
+SHRINK
+  printf '%-45s %s\n' "$name" "$(/usr/bin/python3 "$folder/compare.py" "$ours" "$ref")"
 done
