@@ -151,7 +151,7 @@ void ExpectInvalid(const Bytes& bytes) {
     }
 }
 
-Bytes RedBrush(std::int32_t slot) { return EmfRecord(kCreateBrush, {slot, 0, 0x0000FF, 0}); }
+Bytes RedBrush(std::int32_t slot) { return EmfRecord(kCreateBrushIndirect, {slot, 0, 0x0000FF, 0}); }
 Bytes NullPen(std::int32_t slot) { return EmfRecord(kCreatePen, {slot, 5, 0, 0, 0}); }
 Bytes Select(std::int32_t slot) { return EmfRecord(kSelectObject, {slot}); }
 Bytes Rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {

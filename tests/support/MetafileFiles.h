@@ -14,10 +14,14 @@
 #include <QImage>
 
 #include "formats/metafile/Metafile.h"
+#include "formats/metafile/MetafileRecords.h"
 #include "support/CaseName.h"
 #include "support/TestData.h"
 
 namespace metafile_tests {
+
+// The record types, by the names the players use.
+using namespace metafile::emr;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -75,25 +79,6 @@ double MeanDifference(const QImage& picture, const QImage& reference);
 
 // Expects the bytes to be refused as "Metafile is not valid".
 void ExpectInvalid(const Bytes& bytes);
-
-// EMF records used below.
-enum : std::uint32_t {
-    kRectangle = 43,
-    kSelectObject = 37,
-    kCreateBrush = 39,
-    kCreatePen = 38,
-    kSetMapMode = 17,
-    kSetWindowExt = 9,
-    kSetViewportExt = 11,
-    kModifyWorldTransform = 36,
-    kIntersectClipRect = 30,
-    kSaveDC = 33,
-    kRestoreDC = 34,
-    kStretchDIBits = 81,
-    kPolyPolygon16 = 91,
-    kExtCreateFontW = 82,
-    kExtTextOutW = 84,
-};
 
 Bytes RedBrush(std::int32_t slot);
 Bytes NullPen(std::int32_t slot);

@@ -23,8 +23,6 @@ using namespace metafile_tests;
 
 namespace {
 
-enum : std::uint32_t { kMaskBlt = 78, kPlgBlt = 79, kAlphaBlend = 114, kTransparentBlt = 116, kComment = 70 };
-
 constexpr std::int32_t kFloatOne = 0x3F800000;
 constexpr std::uint32_t kBlendedRedOverBlue = 0xFF80007F;  // red at half over blue, each channel rounded
 
@@ -154,7 +152,7 @@ Bytes PlgBlt(QPoint topLeft, QPoint topRight, QPoint bottomLeft, QSize source, c
 
 // The picture painted blue, with no pen, before the blit.
 std::vector<Bytes> OnBlue(std::vector<Bytes> records) {
-    std::vector<Bytes> all{EmfRecord(kCreateBrush, {1, 0, 0xFF0000, 0}), Select(1), NullPen(2), Select(2),
+    std::vector<Bytes> all{EmfRecord(kCreateBrushIndirect, {1, 0, 0xFF0000, 0}), Select(1), NullPen(2), Select(2),
                            Rect(0, 0, 97, 97)};
     all.insert(all.end(), records.begin(), records.end());
     return all;
@@ -392,7 +390,7 @@ std::int32_t FrameOf(int pixels) { return std::int32_t((std::int64_t(pixels) * 2
 // 1400 (a band ends at row 1392) and a hatch of black lines.
 Bytes LargeRedPicture() {
     return MakeEmf({RedBrush(1), Select(1), NullPen(2), Select(2), Rect(0, 0, 12001, 12001),
-                    EmfRecord(kCreateBrush, {3, 0, 0xFF0000, 0}), Select(3), Rect(100, 1380, 201, 1401)},
+                    EmfRecord(kCreateBrushIndirect, {3, 0, 0xFF0000, 0}), Select(3), Rect(100, 1380, 201, 1401)},
                    FrameOf(12000), FrameOf(12000));
 }
 

@@ -22,21 +22,6 @@ using namespace metafile_tests;
 
 namespace {
 
-// EMF records used below ([MS-EMF] 2.1.1).
-enum : std::uint32_t {
-    kSetBkMode = 18,
-    kMoveToEx = 27,
-    kSetWorldTransform = 35,
-    kLineTo = 54,
-    kBeginPath = 59,
-    kEndPath = 60,
-    kStrokePath = 64,
-    kWidenPath = 66,
-    kExtSelectClipRgn = 75,
-    kPolyline16 = 87,
-    kExtCreatePen = 95,
-    kPolyTextOutW = 97,
-};
 constexpr std::int32_t kGeometricMiter = 0x10000 | 0x2000, kGeometricUserStyle = 0x10000 | 7;
 constexpr std::uint32_t kSrcCopy = 0x00CC0020, kLeaveDestination = 0x00AA0029;
 
@@ -82,7 +67,7 @@ Bytes Font(std::int32_t slot, std::int32_t height) {
     for (std::int32_t v : {height, 0, 0, 0, 400, 0, 0}) Append32(logfont, std::uint32_t(v));
     for (char ch : std::string("DejaVu Sans")) Append16(logfont, std::uint32_t(ch));
     logfont.resize(92, 0);
-    return EmfRecord(kExtCreateFontW, {slot}, logfont);
+    return EmfRecord(kExtCreateFontIndirectW, {slot}, logfont);
 }
 
 // One EMRTEXT of `n` "W" with every advance 0, its string and advances at

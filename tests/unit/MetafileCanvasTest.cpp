@@ -19,24 +19,6 @@ using namespace metafile_tests;
 
 namespace {
 
-enum : std::uint32_t {
-    kMoveToEx = 27,
-    kLineTo = 54,
-    kBeginPath = 59,
-    kEndPath = 60,
-    kCloseFigure = 61,
-    kFillPath = 62,
-    kStrokePath = 64,
-    kSelectClipPath = 67,
-    kExcludeClipRect = 29,
-    kOffsetClipRgn = 26,
-    kSetPixelV = 15,
-    kPolygon16 = 86,
-    kSetWorldTransform = 35,
-    kBitBlt = 76,
-    kInvertRgn = 73,
-};
-
 constexpr std::int32_t kPatCopy = 0x00F00021;
 
 struct Rendered {

@@ -53,8 +53,8 @@ struct ShortRecord {
 };
 
 std::vector<ShortRecord> ShortRecords() {
-    const Bytes redBrushWithoutHatch = EmfRecord(kCreateBrush, {1, 0, 0x0000FF});  // ihBrush, style, colour
-    const Bytes wmfRedWithoutHatch = WmfRecord(0x02FC, {0, 0x00FF, 0x0000});       // style, colour
+    const Bytes redBrushWithoutHatch = EmfRecord(kCreateBrushIndirect, {1, 0, 0x0000FF});  // ihBrush, style, colour
+    const Bytes wmfRedWithoutHatch = WmfRecord(0x02FC, {0, 0x00FF, 0x0000});               // style, colour
     const Bytes wmfBlue = WmfRecord(0x02FC, {0, 0x0000, 0x00FF, 0});
     return {
         // Slot 1 stays empty: the default white brush fills.

@@ -286,7 +286,7 @@ std::vector<Drawing> EnhancedDrawings() {
          {EmfRecord(kSelectObject, {std::int32_t(0x80000004)}), Rect(10, 10, 50, 50)},
          {{{30, 30}, kBlack}}},
         {"anisotropic window onto viewport",
-         {EmfRecord(kSetMapMode, {8}), EmfRecord(kSetWindowExt, {10, 10}), EmfRecord(kSetViewportExt, {96, 96}),
+         {EmfRecord(kSetMapMode, {8}), EmfRecord(kSetWindowExtEx, {10, 10}), EmfRecord(kSetViewportExtEx, {96, 96}),
           RedBrush(1), Select(1), NullPen(2), Select(2), Rect(5, 5, 10, 10)},
          {{{70, 70}, kRed}, {{40, 40}, kTransparent}}},
         {"world transform scales by 2",
@@ -365,7 +365,7 @@ Bytes TextMetafile() {
     for (std::int32_t v : {4, 20, 3, 76, 0, 0, 0, 96, 96, 0}) Append32(text, std::uint32_t(v));
     for (char ch : std::string("WWW")) Append16(text, std::uint32_t(ch));
     return MakeEmf({EmfRecord(18, {1}),  // SETBKMODE transparent
-                    EmfRecord(kExtCreateFontW, {1}, font), Select(1),
+                    EmfRecord(kExtCreateFontIndirectW, {1}, font), Select(1),
                     EmfRecord(kExtTextOutW, {0, 0, 96, 96, 1, 0, 0}, text)});
 }
 

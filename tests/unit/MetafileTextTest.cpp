@@ -45,7 +45,7 @@ Bytes EmfFont(std::int32_t height, std::uint8_t charset, const QString& face) {
     const Bytes name = Utf16(face);
     logfont.insert(logfont.end(), name.begin(), name.end());
     logfont.resize(92, 0);
-    return EmfRecord(kExtCreateFontW, {1}, logfont);
+    return EmfRecord(kExtCreateFontIndirectW, {1}, logfont);
 }
 
 // EXTTEXTOUTA (8-bit `codes`) or EXTTEXTOUTW (UTF-16 `codes`) at (8, 20),
