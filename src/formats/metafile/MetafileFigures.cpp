@@ -320,7 +320,7 @@ void Canvas::WidenPath() {
     if (pen.kind == PenShape::Kind::Cosmetic) pen.wide.width = 1;
     const double grow = pen.wide.width + 2;
     Figures lines = path.Flatten(QRectF(Picture()).adjusted(-grow, -grow, grow, grow));
-    if (!pen.dashes.empty() && DashCount(lines, pen.dashes) <= kMaxPathPoints / 8) {
+    if (!pen.dashes.empty() && DashCount(lines, pen.dashes) <= double(kMaxPathPoints) / 8) {
         if (!AffordPoints(lines.points.size())) return;
         lines = CutDashes(lines, pen.dashes);
     }

@@ -233,9 +233,10 @@ std::uint32_t RoundPoints(double width) {
 
 double DashCount(const Figures& lines, std::span<const double> pattern) {
     const double period = std::accumulate(pattern.begin(), pattern.end(), 0.0);
+    const std::size_t dashesPerPeriod = (pattern.size() + 1) / 2;  // a pattern alternates dash and gap
     double count = 0;
     for (std::size_t f = 0; f < lines.figures.size(); ++f)
-        count += 1 + (period > 0 ? FigureLength(lines, f) / period * double((pattern.size() + 1) / 2) : 0);
+        count += 1 + (period > 0 ? FigureLength(lines, f) / period * double(dashesPerPeriod) : 0);
     return count;
 }
 

@@ -23,7 +23,9 @@ struct Ramp {
     Ramp(QColor a, QColor b) : r(a.red()), g(a.green()), bl(a.blue()) {
         dr = b.red() - r, dg = b.green() - g, db = b.blue() - bl;
     }
-    QRgb At(double t) const { return qRgb(int(r + dr * t + 0.5), int(g + dg * t + 0.5), int(bl + db * t + 0.5)); }
+    QRgb At(double t) const {
+        return qRgb(int(std::lround(r + dr * t)), int(std::lround(g + dg * t)), int(std::lround(bl + db * t)));
+    }
     int r, g, bl, dr = 0, dg = 0, db = 0;
 };
 
@@ -180,7 +182,7 @@ void Canvas::GradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
         const double v = ((pb.x() - pa.x()) * (y - pa.y()) - (x - pa.x()) * (pb.y() - pa.y())) / det;
         const double wa = std::clamp(1 - u - v, 0.0, 1.0), wb = std::clamp(u, 0.0, 1.0), wc = std::clamp(v, 0.0, 1.0);
         auto channel = [&](int k) {
-            return std::clamp(int(wa * rgb[0][k] + wb * rgb[1][k] + wc * rgb[2][k] + 0.5), 0, 255);
+            return std::clamp(int(std::lround(wa * rgb[0][k] + wb * rgb[1][k] + wc * rgb[2][k])), 0, 255);
         };
         return qRgb(channel(0), channel(1), channel(2));
     };
