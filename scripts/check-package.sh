@@ -57,7 +57,9 @@ Section graphics
 Priority optional
 Maintainer [^<>]+ <[^<>@ ]+@[^<>@ ]+>
 FIELDS
-dpkg-deb -f "$deb" Description | head -1 | grep -qx 'picture tool: .*' || fail "the description's first line is wrong"
+# Read whole first: head closing the pipe early would fail dpkg-deb under pipefail.
+description=$(dpkg-deb -f "$deb" Description)
+grep -qx 'picture tool: .*' <<<"${description%%$'\n'*}" || fail "the description's first line is wrong"
 # Every line of the description within 80 characters.
 if dpkg-deb -f "$deb" Description | awk 'length > 80 { bad = 1 } END { exit !bad }'; then
   fail "a line of the description is longer than 80 characters"
