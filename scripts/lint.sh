@@ -37,10 +37,13 @@ case "${1:-}" in
         files=$(git ls-files 'src/*.cpp')
         started=$SECONDS
         # Every file is checked, so one run lists all findings; each file's
-        # report is printed whole, not interleaved with the others'.
+        # report is printed whole, not interleaved with the others'. The
+        # vector kernels are one source for every instruction set: checked
+        # for one of them, they are parsed once instead of once a target.
         # shellcheck disable=SC2016,SC2086
         if printf '%s\n' $files | xargs -P "$jobs" -I{} sh -c \
-            'out=$("$0" -p "$1" --quiet --header-filter="$2" --warnings-as-errors="*" "$3" 2>&1); rc=$?
+            'out=$("$0" -p "$1" --quiet --header-filter="$2" --warnings-as-errors="*" \
+                   --extra-arg=-DHWY_COMPILE_ONLY_STATIC=1 "$3" 2>&1); rc=$?
              [ $rc -eq 0 ] || printf "%s\n" "$out"; exit $rc' "$clang_tidy" "$build" "$filter" {}; then
             echo "tidy: clean ($((SECONDS - started)) s)"
         else

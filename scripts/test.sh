@@ -6,18 +6,25 @@
 #
 #   lint      the layering rule (scripts/check-includes.py) and the format
 #             (scripts/lint.sh format)
-#   build     g++ with warnings as errors (folder build, preset default), then
-#             every test: the window's on Qt's offscreen platform and under
-#             Xvfb, and every fuzz input kept
+#   build     g++ with warnings as errors, as the package is built (folder
+#             build-release, preset release): the program, the benchmarks,
+#             and the tests the sanitizer build cannot stand in for: the
+#             kernels' at every instruction set, the program under Xvfb, every
+#             fuzz input kept through the shipped decoders
 #   arm       the pixel operations and their tests cross-built for 64-bit ARM
 #             (build-arm, preset arm), the tests run under qemu
-#   tidy      clang-tidy over src/ with the compile database of build
+#   tidy      clang-tidy over src/ with the compile database of build-release
 #   package   builds, installs, checks and removes the Debian package from
-#             build (scripts/check-package.sh)
+#             build-release (scripts/check-package.sh)
 #   sanitize  one clang build with AddressSanitizer and
 #             UndefinedBehaviorSanitizer (build-sanitize, preset sanitize):
-#             every test once more, then each libFuzzer target for a minute
-#             (scripts/fuzz-ci.sh)
+#             every test (each test program run once, reporting only its
+#             failures), the window's on Qt's offscreen platform, then each
+#             libFuzzer target for FUZZ_SECONDS seconds (30; scripts/fuzz-ci.sh)
+#
+# Each test is compiled and run once, in the sanitizer build, so that the
+# whole command stays within a quarter of an hour on two cores; the preset
+# default builds and runs them all with g++ for everyday work.
 #
 # Every stage runs even when an earlier one failed, so that no finding hides
 # another; only a part that needs what failed before it (the tests a build
@@ -58,16 +65,17 @@ StageLint() {
 }
 
 StageBuild() {
-  Part Configure default || return
-  if Part Build build; then
-    Part ctest --test-dir build --output-on-failure -j "$jobs"
+  Part Configure release || return
+  if Part Build build-release; then
+    Part ctest --test-dir build-release --output-on-failure -j "$jobs"
   else
     Skip "the tests: the build failed"
   fi
 }
 
 StageArm() {
-  Part scripts/setup.sh --arm || return
+  WaitForArmSetup
+  Part ReportArmSetup || return
   Part Configure arm || return
   if Part Build build-arm; then
     Part ctest --test-dir build-arm --output-on-failure -j "$jobs"
@@ -77,13 +85,14 @@ StageArm() {
 }
 
 StageTidy() {
-  Part Configure default || return
-  Part scripts/lint.sh tidy build
+  Part Configure release || return
+  Part scripts/lint.sh tidy build-release
 }
 
 StagePackage() {
-  Part Configure default || return
-  Part scripts/check-package.sh build
+  WaitForArmSetup
+  Part Configure release || return
+  Part scripts/check-package.sh build-release
 }
 
 StageSanitize() {
@@ -94,15 +103,18 @@ StageSanitize() {
   else
     Skip "the sanitizer tests: the build failed"
   fi
-  # The fuzzers need only their own targets of that build.
-  Part scripts/fuzz-ci.sh build-sanitize
+  # The fuzzers need only their own targets of that build. Half a minute
+  # each from the kept inputs finds what a change broke outright; longer runs
+  # are FUZZ_SECONDS=600 scripts/fuzz-ci.sh.
+  FUZZ_SECONDS=${FUZZ_SECONDS:-30} Part scripts/fuzz-ci.sh build-sanitize
 }
 
+times_file=$(mktemp)
+arm_setup_log=$(mktemp)
+trap 'rm -f "$times_file" "$arm_setup_log"' EXIT
 # Sets cpu_now to the processor seconds that this script's finished commands
 # have used: on a shared or busy machine the wall time says little of what a
 # stage costs. Not to be called in a subshell, whose `times` counts nothing.
-times_file=$(mktemp)
-trap 'rm -f "$times_file"' EXIT
 CpuSeconds() {
   times >"$times_file"
   cpu_now=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%d", t }' \
@@ -111,6 +123,31 @@ CpuSeconds() {
 
 scripts/setup.sh || exit 1
 setup_took=$SECONDS
+
+# The ARM stage's packages (a cross compiler, qemu, the arm64 libraries) are
+# fetched and installed while the stages before it build: that is mostly
+# waiting on the network and the disk.
+arm_setup=""
+if [[ " ${stages[*]} " == *" arm "* ]]; then
+  scripts/setup.sh --arm >"$arm_setup_log" 2>&1 &
+  arm_setup=$!
+fi
+# Waits for it once and keeps its status. The package stage waits for it too:
+# both install packages, and only one may at a time.
+arm_setup_status=0
+WaitForArmSetup() {
+  if [ -n "$arm_setup" ]; then
+    wait "$arm_setup" || arm_setup_status=$?
+    arm_setup=""
+  fi
+  return "$arm_setup_status"
+}
+# Run through Part.
+# shellcheck disable=SC2317
+ReportArmSetup() {
+  cat "$arm_setup_log"
+  return "$arm_setup_status"
+}
 
 declare -A took cpu result
 any_failed=0
