@@ -54,6 +54,24 @@ TEST(MetafileRaster, PaintsOnlyWhatTheClipLets) {
     }
 }
 
+TEST(MetafileRaster, RunsOfAnyLengthArePaintedExactly) {
+    // Long runs are filled by copying their start onward: lengths about
+    // each doubling, from odd starting columns.
+    const int lengths[] = {1, 2, 31, 32, 33, 63, 64, 65, 97, 128, 129, 1000, 4099};
+    QImage image = Picture(4200, 1, 0);
+    Raster raster(image);
+    for (const int length : lengths) {
+        SCOPED_TRACE(length);
+        image.fill(0);
+        const int x0 = 7 + length % 5;
+        raster.FillRun(0, x0, x0 + length, Ink::Solid(0xFF102030));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb expected = x >= x0 && x < x0 + length ? 0xFF102030 : 0;
+            ASSERT_EQ(image.pixel(x, 0), expected) << "at x = " << x;
+        }
+    }
+}
+
 constexpr int kNop = 11;
 
 struct RopCase {

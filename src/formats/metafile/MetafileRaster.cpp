@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace metafile {
 namespace {
@@ -30,6 +31,21 @@ std::uint32_t Scaled(std::uint32_t pixel, std::uint32_t k) {
     rb = ((rb + (rb >> 8 & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
     ag = (ag + (ag >> 8 & 0xFF00FFu) + 0x800080u) & 0xFF00FF00u;
     return rb | ag;
+}
+
+// GCC at -O2 stores a std::fill of pixels one at a time; a picture's
+// background and a region's fill are rows of thousands. Past a short run the
+// filled part is copied onto the rest, doubling, by the library's vector
+// copy (MetafileFirstPaint).
+void FillPixels(std::uint32_t* row, int count, std::uint32_t pixel) {
+    constexpr int kShortRun = 32;
+    const int first = std::min(count, kShortRun);
+    std::fill(row, row + first, pixel);
+    for (int done = first; done < count;) {
+        const int copy = std::min(done, count - done);
+        std::memcpy(row + done, row, std::size_t(copy) * sizeof *row);
+        done += copy;
+    }
 }
 
 int TruthTable(int rop2) { return (std::clamp(rop2, 1, 16) - 1) & 15; }
@@ -148,7 +164,7 @@ void Raster::FillRow(int y, int x0, int x1, const Ink& ink) {
     const int table = TruthTable(ink.rop2);
     const bool reads = ReadsPicture(table);
     if (ink.kind == Ink::Kind::Solid && !reads) {
-        std::fill(row + x0, row + x1, kOpaque | Combine(table, ink.color, 0));
+        FillPixels(row + x0, x1 - x0, kOpaque | Combine(table, ink.color, 0));
         return;
     }
     const std::uint8_t cell = HatchCell(ink.hatch)[std::size_t(y & 7)];
